@@ -5,14 +5,14 @@
 //  - pyramid build and collapse (five levels) beside four vips_reduce halvings and four
 //    vips_resize doublings with the cubic kernel (4 taps; ours has 5), the same count of
 //    reductions and expansions;
-//  - pyramid noise removal beside vips_median 5 x 5 (the window of its hybrid median) and
-//    GraphicsMagick's ReduceNoiseImage of radius 2;
-//  - hybrid noise removal (window 10, radius 5 first) beside vips_median and vips_rank 11 x 11 and
-//    ReduceNoiseImage of radius 5;
+//  - pyramid noise removal beside vips_median 5 x 5 (the window of its hybrid median) and, on a
+//    1500 x 1000 piece (both sides), GraphicsMagick's ReduceNoiseImage of radius 2;
+//  - hybrid noise removal (window 10, radius 5 first) beside vips_median and vips_rank 11 x 11 and,
+//    on the piece, ReduceNoiseImage of radius 5;
 // and, as whole processes over ten raw 1920 x 1080 frames, both noise removals beside ffmpeg's
 // spatial hqdn3d (ffmpeg converts B,G,R to its planar YUV, as ours converts to Y, Cb, Cr).
 // Ratios are ours / the peer's (below 1: ours is faster). With a name part, only the in-process
-// comparisons whose name holds it run, and no frames.
+// comparisons whose name or peer holds it run, and no frames.
 #include "DenoiseSettings.h"
 #include "FilterPeers.h"
 #include "bench/Stated.h"
@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
+constexpr int kPieceWidth = 1500;
+constexpr int kPieceHeight = 1000;
 
 CDIBPtr GrayNoise(int bits, std::uint32_t seed) {
     CDIBPtr p = bits == 8
@@ -125,6 +127,13 @@ bool WriteFrames(const std::string& path, int frames) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // GraphicsMagick's OpenMP threads spin after each of its loops on the cores ours then run
+    // on; asked to wait asleep instead, which the library reads as it loads: the program starts
+    // again with the setting made.
+    if (!std::getenv("OMP_WAIT_POLICY")) {
+        setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+        execv("/proc/self/exe", argv);
+    }
     rfbench::PrintStated(
         "denoise",
         "libvips (reduce/resize, median, rank) and GraphicsMagick ReduceNoiseImage in this "
@@ -146,7 +155,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the sources could not be made or their rows are padded\n");
         return 1;
     }
-    rfbench::MagickImage magickColour(rfbench::MagickCopyOf(colour));
+    // GraphicsMagick's noise reduction takes minutes a run over the whole picture (about a minute
+    // at radius 2 on one thread, several at radius 5): both sides of its rows work on a
+    // 1500 x 1000 piece of it.
+    const CDIBPtr piece = rfbench::NoiseImage(kPieceWidth, kPieceHeight, 24, 4);
+    rfbench::MagickImage magickColour(rfbench::MagickCopyOf(piece));
     const auto reduceNoise = [&](double radius) {
         return [&, radius] {
             ExceptionInfo exception;
@@ -170,6 +183,10 @@ int main(int argc, char** argv) {
     const auto pyramid16 =
         Denoise<CPyramidNoiseRemoval>(gray16, rfbench::BenchPyramidSettings, false);
     const auto hybrid24 = Denoise<CHybridNoiseRemoval>(colour, rfbench::BenchHybridSettings, true);
+    const auto pyramidPiece =
+        Denoise<CPyramidNoiseRemoval>(piece, rfbench::BenchPyramidSettings, true);
+    const auto hybridPiece =
+        Denoise<CHybridNoiseRemoval>(piece, rfbench::BenchHybridSettings, true);
     const auto hybrid16 = Denoise<CHybridNoiseRemoval>(gray16, rfbench::BenchHybridSettings, false);
 
     rfbench::PrintRatioHeader("6000 x 4000", rounds);
@@ -178,7 +195,7 @@ int main(int argc, char** argv) {
         rfbench::SetVipsAndOurThreads(threads);
         const auto compare = [&](const char* name, const std::function<bool()>& ours,
                                  const std::function<bool()>& theirs, const char* peer) {
-            if (!std::strstr(name, only))
+            if (!std::strstr(name, only) && !std::strstr(peer, only))
                 return;
             const std::vector<double> m = rfbench::AlternatedInProcess({ours, theirs}, rounds);
             rfbench::PrintRatio(name, threads, m[0], m[1], peer);
@@ -190,7 +207,7 @@ int main(int argc, char** argv) {
                 VipsReduceAndExpand(v16), "4 vips_reduce + 4 vips_resize, cubic");
         compare("pyramid noise removal, 24-bit", pyramid24, VipsMedian(vColour, 5),
                 "vips_median 5, not the same filter");
-        compare("pyramid noise removal, 24-bit", pyramid24, reduceNoise(2),
+        compare("pyramid noise removal, 1500x1000", pyramidPiece, reduceNoise(2),
                 "GM ReduceNoiseImage 2, not the same filter");
         compare("pyramid noise removal, 16-bit plane", pyramid16, VipsMedian(v16, 5),
                 "vips_median 5, not the same filter");
@@ -198,7 +215,7 @@ int main(int argc, char** argv) {
                 "vips_median 11, not the same filter");
         compare("hybrid noise removal, 24-bit", hybrid24, VipsRank(vColour, 11),
                 "vips_rank 11, not the same filter");
-        compare("hybrid noise removal, 24-bit", hybrid24, reduceNoise(5),
+        compare("hybrid noise removal, 1500x1000", hybridPiece, reduceNoise(5),
                 "GM ReduceNoiseImage 5, not the same filter");
         compare("hybrid noise removal, 16-bit plane", hybrid16, VipsMedian(v16, 11),
                 "vips_median 11, not the same filter");

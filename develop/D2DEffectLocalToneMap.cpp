@@ -170,6 +170,8 @@ HRESULT CD2DEffectLocalToneMap::SetGraph(ID2D1TransformGraph* graph) {
         ComPtr<CD2DTransformHybridSmooth> held(level);
         level->SetRadius(q);
         level->SetLuminanceMode(m_luminanceMode);
+        // The next level's blur and border read all of this one: made once per drawing.
+        level->SetCached(true);
         m_levels.push_back(held);
         if (FAILED(hr = graph->AddNode(level)))
             return Fail(hr, __LINE__);

@@ -1,5 +1,6 @@
 #include "develop/D2DTransformHybridSmooth.h"
 
+#include "develop/HybridSmoothRows.h"
 #include "effects/Direct2DUtils.h"
 #include "effects/PixelShaders.h"
 
@@ -87,6 +88,7 @@ HRESULT CD2DTransformHybridSmooth::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
     if (!drawInfo)
         return E_POINTER;
     drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&m_radius), 4);
+    drawInfo->SetCached(m_cached ? TRUE : FALSE);
     const HRESULT hr = drawInfo->SetPixelShader(m_luminanceMode ? kShaderId : kShaderIdRGB,
                                                 D2D1_PIXEL_OPTIONS_NONE);
     if (FAILED(hr))
@@ -114,21 +116,13 @@ float Luma(const Colour& c) {
 // Differences below this are texture and are smoothed; well above it they are edges and kept.
 constexpr float kEdgeScale = 0.08f;
 
-// Of the guide at the pixel and at the radius across and down, the one closest to the pixel
-// (the guide from the pixel's own side of an edge), then the pixel pulled towards it as far as
-// it is alike. The luminance form moves the luminance only and keeps the colour differences.
+// Pixels [from, to) of row y by the general rows.
 template <bool Luminance>
-void HybridSmoothRow(const D2D1ShaderArgs& args, LONG y, float* row) {
-    float radius = 1.f;
-    if (args.constantSize >= 4)
-        std::memcpy(&radius, args.constants, 4);
-    const LONG k = LONG(std::ceil(std::max(1.f, radius)));
+void SmoothPixels(const D2D1ShaderArgs& args, LONG y, LONG k, LONG from, LONG to, float* row) {
     const LONG offsets[5][2] = {{0, 0}, {-k, 0}, {k, 0}, {0, -k}, {0, k}};
-    const LONG width = args.output.right - args.output.left;
-    for (LONG i = 0; i < width; ++i) {
-        const LONG x = args.output.left + i;
+    for (LONG x = from; x < to; ++x) {
         const D2D1_VECTOR_4F p = args.inputs[0].Load(x, y);
-        float* o = row + 4 * i;
+        float* o = row + 4 * (x - args.output.left);
         if (p.w <= 0.f) {
             o[0] = o[1] = o[2] = o[3] = 0.f;
             continue;
@@ -165,6 +159,42 @@ void HybridSmoothRow(const D2D1ShaderArgs& args, LONG y, float* row) {
         o[2] = std::clamp(out.b, 0.f, 1.f) * p.w;
         o[3] = p.w;
     }
+}
+
+// The address of (x, y) in an input's rendered rectangle.
+const float* At(const D2D1ShaderImage& image, LONG x, LONG y) {
+    return image.pixels + std::size_t(y - image.rect.top) * image.stride +
+           std::size_t(x - image.rect.left) * 4;
+}
+
+// Of the guide at the pixel and at the radius across and down, the one closest to the pixel
+// (the guide from the pixel's own side of an edge), then the pixel pulled towards it as far as
+// it is alike. The luminance form moves the luminance only and keeps the colour differences.
+// Vector rows take the span whose pixels and guide pixels were all rendered.
+template <bool Luminance>
+void HybridSmoothRow(const D2D1ShaderArgs& args, LONG y, float* row) {
+    float radius = 1.f;
+    if (args.constantSize >= 4)
+        std::memcpy(&radius, args.constants, 4);
+    const LONG k = LONG(std::ceil(std::max(1.f, radius)));
+    LONG x = args.output.left;
+    const LONG end = args.output.right;
+    const D2D1ShaderImage& in = args.inputs[0];
+    const D2D1ShaderImage& guide = args.inputs[1];
+    if (HybridSmoothVectorRows() && in.pixels && guide.pixels && y >= in.rect.top &&
+        y < in.rect.bottom && y - k >= guide.rect.top && y + k < guide.rect.bottom) {
+        const LONG from = std::max({x, in.rect.left, guide.rect.left + k});
+        const LONG to = std::min({end, in.rect.right, guide.rect.right - k});
+        if (from < to) {
+            SmoothPixels<Luminance>(args, y, k, x, from, row);
+            const float* const guides[5] = {At(guide, from, y), At(guide, from - k, y),
+                                            At(guide, from + k, y), At(guide, from, y - k),
+                                            At(guide, from, y + k)};
+            x = from + LONG(HybridSmoothRowAvx2(At(in, from, y), guides, to - from, Luminance,
+                                                row + 4 * (from - args.output.left)));
+        }
+    }
+    SmoothPixels<Luminance>(args, y, k, x, end, row);
 }
 
 } // namespace

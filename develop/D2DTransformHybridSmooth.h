@@ -17,6 +17,9 @@ public:
 
     void SetRadius(float radius);
     void SetLuminanceMode(int mode) { m_luminanceMode = mode; }
+    // Asks the drawing to keep the level's whole output once made (for a reader that reaches
+    // over all of it); takes effect at the next SetDrawInfo.
+    void SetCached(bool cached) { m_cached = cached; }
     float GetRadius() const { return m_radius; }
     int GetLuminanceMode() const { return m_luminanceMode; }
 
@@ -38,6 +41,7 @@ private:
 
     float m_radius = 40.f;
     int m_luminanceMode = 1;
+    bool m_cached = false;
     ULONG m_refCount = 0;
     D2D1_RECT_L m_inputRect{0, 0, 0, 0};
     ComPtr<ID2D1DrawInfo> m_drawInfo;

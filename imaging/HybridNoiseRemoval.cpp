@@ -7,6 +7,7 @@
 #include "imaging/PercentRows.h"
 #include "imaging/PixelMath.h"
 #include "imaging/VectorRows.h"
+#include "platform/win/ParallelRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,45 +124,49 @@ bool ReportPass(const PercentRange& range, int pass, int height) {
     return range.Report(std::min<double>(pass, height), height);
 }
 
+// Filters rows [0, h) by filter(y) in blocks shared out over the threads, then reports the
+// passes of each block in order, as one row at a time would (passes run r past the last row);
+// false when a report cancels.
+template <class Filter>
+bool FilterRowsInBlocks(int h, int r, const PercentRange& range, Filter&& filter) {
+    const int block = std::max(64, 16 * rfpar::ThreadCount());
+    int reported = 0;
+    for (int first = 0; first < h; first += block) {
+        const int last = std::min(h, first + block);
+        rfpar::ForEach(first, last, 4, filter);
+        const int through = last == h ? h + r : last + r;
+        for (; reported < through; ++reported)
+            if (range.progress && !ReportPass(range, reported, h))
+                return false;
+    }
+    return true;
+}
+
+// The rows of a plane of h rows at table[y + r], r rows of null around them (never read).
+template <class T>
+std::vector<const T*> RowTable(const T* plane, int h, int r, std::ptrdiff_t stride) {
+    std::vector<const T*> table(std::size_t(h + 2 * r), nullptr);
+    for (int y = 0; y < h; ++y)
+        table[std::size_t(y + r)] =
+            reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(plane) + y * stride);
+    return table;
+}
+
 template <class T>
 bool Gray(SIZE size, const T* input, T* output, const CHybridRadiusList& list,
           const PercentRange& range) {
     const int w = size.cx, h = size.cy;
     const int r = LargestRadius(list);
     const std::ptrdiff_t stride = StrideOf<T>(w, 1);
-    // Row y + t of the input at table[y + r + t]; rows outside the plane are never read.
-    std::vector<const T*> table(std::size_t(h + 2 * r), nullptr);
-    for (int y = 0; y < h; ++y)
-        table[std::size_t(y + r)] =
-            reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(input) + y * stride);
-    for (int g = 0; g < h + r; ++g) {
-        const int y = g - r;
-        if (y >= 0)
-            FilterRow(&table[std::size_t(y + r)], y, w, h, list,
-                      reinterpret_cast<T*>(reinterpret_cast<BYTE*>(output) + y * stride));
-        if (range.progress && !ReportPass(range, g, h))
-            return false;
-    }
-    return true;
+    const std::vector<const T*> table = RowTable(input, h, r, stride);
+    return FilterRowsInBlocks(h, r, range, [&](int y) {
+        FilterRow(&table[std::size_t(y + r)], y, w, h, list,
+                  reinterpret_cast<T*>(reinterpret_cast<BYTE*>(output) + y * stride));
+    });
 }
 
-// Rows of one plane around the row being filtered: slot k holds row i - 2r + k at pass i.
-template <class T>
-struct PlaneRing {
-    PlaneRing(int width, int r) : storage(std::size_t(2 * r + 1) * std::size_t(width)) {
-        for (int k = 0; k <= 2 * r; ++k)
-            slots.push_back(&storage[std::size_t(k) * std::size_t(width)]);
-        filtered.resize(std::size_t(width));
-    }
-    T* Last() { return slots.back(); }
-    const T* const* Centred(int r) const { return slots.data() + r; }
-    void Rotate() { std::rotate(slots.begin(), slots.begin() + 1, slots.end()); }
-
-    std::vector<T> storage;
-    std::vector<T*> slots;
-    std::vector<T> filtered;
-};
-
+// The picture split into Y, Cb and Cr planes, each row filtered, and joined back; the rows
+// are independent, so they are shared out over the threads.
 template <class T, class Split, class Join>
 bool Color(SIZE size, const T* input, T* output, const CHybridRadiusList& luma,
            const CHybridRadiusList& chroma, int pixelStep, const PercentRange& range, Split&& split,
@@ -169,25 +174,30 @@ bool Color(SIZE size, const T* input, T* output, const CHybridRadiusList& luma,
     const int w = size.cx, h = size.cy;
     const int r = std::max(LargestRadius(luma), LargestRadius(chroma));
     const std::ptrdiff_t stride = StrideOf<T>(w, pixelStep);
-    PlaneRing<T> y(w, r), cb(w, r), cr(w, r);
-    for (int i = 0; i < h + r; ++i) {
-        if (i < h)
-            split(reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(input) + i * stride),
-                  y.Last(), cb.Last(), cr.Last(), w, pixelStep);
-        const int row = i - r;
-        if (row >= 0) {
-            FilterRow(y.Centred(r), row, w, h, luma, y.filtered.data());
-            FilterRow(cb.Centred(r), row, w, h, chroma, cb.filtered.data());
-            FilterRow(cr.Centred(r), row, w, h, chroma, cr.filtered.data());
-            join(y.filtered.data(), cb.filtered.data(), cr.filtered.data(),
-                 reinterpret_cast<T*>(reinterpret_cast<BYTE*>(output) + row * stride), w,
-                 pixelStep);
+    const std::ptrdiff_t planeStride = std::ptrdiff_t(w) * std::ptrdiff_t(sizeof(T));
+    const std::size_t planeSize = std::size_t(w) * std::size_t(h);
+    std::vector<T> planes[3] = {std::vector<T>(planeSize), std::vector<T>(planeSize),
+                                std::vector<T>(planeSize)};
+    const auto rowOf = [&](std::vector<T>& plane, int y) {
+        return plane.data() + std::size_t(y) * std::size_t(w);
+    };
+    rfpar::ForEach(0, h, 16, [&](int y) {
+        split(reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(input) + y * stride),
+              rowOf(planes[0], y), rowOf(planes[1], y), rowOf(planes[2], y), w, pixelStep);
+    });
+    const std::vector<const T*> tables[3] = {RowTable(planes[0].data(), h, r, planeStride),
+                                             RowTable(planes[1].data(), h, r, planeStride),
+                                             RowTable(planes[2].data(), h, r, planeStride)};
+    return FilterRowsInBlocks(h, r, range, [&](int y) {
+        thread_local std::vector<T> filtered[3];
+        for (int c = 0; c < 3; ++c) {
+            filtered[c].resize(std::size_t(w));
+            FilterRow(&tables[c][std::size_t(y + r)], y, w, h, c == 0 ? luma : chroma,
+                      filtered[c].data());
         }
-        y.Rotate(), cb.Rotate(), cr.Rotate();
-        if (range.progress && !ReportPass(range, i, h))
-            return false;
-    }
-    return true;
+        join(filtered[0].data(), filtered[1].data(), filtered[2].data(),
+             reinterpret_cast<T*>(reinterpret_cast<BYTE*>(output) + y * stride), w, pixelStep);
+    });
 }
 
 } // namespace

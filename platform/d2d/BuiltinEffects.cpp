@@ -1,6 +1,7 @@
 #include "platform/d2d/BuiltinEffects.h"
 
 #include "platform/d2d/Compositing.h"
+#include "platform/d2d/DrawingInputs.h"
 #include "platform/d2d/FastRows.h"
 
 #include <cmath>
@@ -387,6 +388,23 @@ public:
                    : (r.Empty() || r == kInfiniteRect ? r : r.Inflate(2, 2));
     }
     void Render(CEffect& e, FloatImage& out) override {
+        // A strong reduction (a coarse copy) reads most of its input for any part of its small
+        // output: it is made whole once per drawing and each band cuts its part from it.
+        const auto s = e.Value<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_SCALE);
+        DrawingInputs* const drawing = DrawingInputs::Current();
+        const RectL whole = Bounds(e);
+        if (drawing && s.x * s.y <= 1.f / 16.f && !whole.Empty() && !(whole == kInfiniteRect) &&
+            !(out.Rect().Intersect(whole) == whole)) {
+            CopyKept(
+                drawing->Find(&e, ~1u, whole, [&](FloatImage& made) { RenderScaled(e, made); }),
+                out);
+            return;
+        }
+        RenderScaled(e, out);
+    }
+
+private:
+    void RenderScaled(CEffect& e, FloatImage& out) {
         const auto s = e.Value<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_SCALE);
         const auto c = e.Value<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_CENTER_POINT);
         const auto mode = e.Value<D2D1_INTERPOLATION_MODE>(D2D1_SCALE_PROP_INTERPOLATION_MODE);
@@ -584,6 +602,10 @@ public:
         // bounds); a hard border only keeps the output inside the input's rectangle.
         FloatImage src(valid.Inflate(r, r));
         e.RenderInput(0, src);
+        if (Speed(e) && Sigma(e) >= kCoarseFrom) {
+            RenderCoarse(src, Sigma(e), valid, out);
+            return;
+        }
         FloatImage mid(RectL{valid.l, valid.t - r, valid.r, valid.b + r});
         const LONG n = valid.Width();
         ForRows(mid.Rect().t, mid.Rect().b, [&](LONG y) {
@@ -607,7 +629,9 @@ public:
     bool RenderRows(CEffect& e, const RectL& area, const RowSink& sink) override {
         const std::vector<float> w = GaussianWeights(Sigma(e));
         const LONG r = LONG(w.size() / 2);
-        if (r == 0 || !(Bounds(e).Intersect(area) == area) || area.Empty() || !e.InputIsBitmap(0))
+        // A blur for speed takes the cells of Render.
+        if (r == 0 || !(Bounds(e).Intersect(area) == area) || area.Empty() || !e.InputIsBitmap(0) ||
+            (Speed(e) && Sigma(e) >= kCoarseFrom))
             return false;
         // 8-bit rows load straight from the bitmap; others render through it.
         RectL bounds8;
@@ -740,6 +764,63 @@ private:
 
     static float Sigma(CEffect& e) {
         return e.Value<float>(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION);
+    }
+    static bool Speed(CEffect& e) {
+        return e.Value<UINT32>(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION) ==
+               D2D1_GAUSSIANBLUR_OPTIMIZATION_SPEED;
+    }
+    // Optimised for speed, a wide blur is made over the means of d x d cells (d an eighth of
+    // the deviation) and interpolated back: the cells and the interpolation spread it by about
+    // d / 2, taken off the deviation the cells are blurred by. Within about half an 8-bit level
+    // of the full blur, at a cost that hardly grows with the deviation.
+    static constexpr float kCoarseFrom = 16.f;
+    static void RenderCoarse(const FloatImage& src, float sigma, const RectL& valid,
+                             FloatImage& out) {
+        const LONG d = std::max<LONG>(2, LONG(sigma / 8.f));
+        const RectL sr = src.Rect();
+        const LONG cw = (sr.Width() + d - 1) / d, ch = (sr.Height() + d - 1) / d;
+        const std::vector<float> w = GaussianWeights(
+            std::sqrt(std::max(sigma * sigma - 0.25f * float(d * d), 1.f)) / float(d));
+        const LONG rc = LONG(w.size() / 2);
+        FloatImage cells(RectL{-rc, -rc, cw + rc, ch + rc});
+        cells.Clear();
+        ForRows(0, ch, [&](LONG j) {
+            const LONG y0 = sr.t + j * d, y1 = std::min(sr.b, y0 + d);
+            float* o = cells.At(0, j);
+            for (LONG i = 0; i < cw; ++i) {
+                const LONG x0 = sr.l + i * d, x1 = std::min(sr.r, x0 + d);
+                float sum[4] = {0, 0, 0, 0};
+                for (LONG y = y0; y < y1; ++y) {
+                    const float* p = src.At(x0, y);
+                    for (LONG x = x0; x < x1; ++x, p += 4)
+                        for (int c = 0; c < 4; ++c)
+                            sum[c] += p[c];
+                }
+                const float n = float((y1 - y0) * (x1 - x0));
+                for (int c = 0; c < 4; ++c)
+                    o[4 * i + c] = sum[c] / n;
+            }
+        });
+        FloatImage mid(RectL{0, -rc, cw, ch + rc});
+        ForRows(-rc, ch + rc, [&](LONG y) {
+            WeightedTaps(cells.At(-rc, y), 4, w.data(), w.size(), mid.At(0, y),
+                         std::size_t(cw) * 4);
+        });
+        FloatImage blurred(RectL{0, 0, cw, ch});
+        ForRows(0, ch, [&](LONG y) {
+            WeightedTaps(mid.At(0, y - rc), std::ptrdiff_t(mid.Stride()), w.data(), w.size(),
+                         blurred.At(0, y), std::size_t(cw) * 4);
+        });
+        if (!(valid == out.Rect()))
+            out.ClearOutside(valid);
+        const RectL cellRect{0, 0, cw, ch};
+        const float step = 1.f / float(d);
+        ForRows(valid.t, valid.b, [&](LONG y) {
+            float* o = out.At(valid.l, y);
+            const float v = (float(y - sr.t) + 0.5f) * step;
+            for (LONG x = valid.l; x < valid.r; ++x, o += 4)
+                SampleBilinear(blurred, cellRect, (float(x - sr.l) + 0.5f) * step, v, o);
+        });
     }
     static bool Hard(CEffect& e) {
         return e.Value<UINT32>(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;

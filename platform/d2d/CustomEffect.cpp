@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace rfd2d {
 
@@ -89,7 +90,7 @@ public:
     }
     HRESULT SetInputDescription(UINT32, D2D1_INPUT_DESCRIPTION) override { return S_OK; }
     HRESULT SetOutputBuffer(D2D1_BUFFER_PRECISION, D2D1_CHANNEL_DEPTH) override { return S_OK; }
-    void SetCached(BOOL) override {}
+    void SetCached(BOOL isCached) override { cached_ = isCached != FALSE; }
     void SetInstructionCountHint(UINT32) override {}
     HRESULT SetPixelShaderConstantBuffer(const BYTE* buffer, UINT32 bufferCount) override {
         if (!buffer && bufferCount > 0)
@@ -119,11 +120,13 @@ public:
     }
     const std::vector<BYTE>& Constants() const { return constants_; }
     const CResourceTexture* Texture(UINT32 i) const { return textures_[i].Get(); }
+    bool Cached() const { return cached_; }
 
 private:
     CFactory* factory_; // the factory outlives every effect made on it
     GUID shader_{};
     bool hasShader_ = false;
+    bool cached_ = false;
     std::vector<BYTE> constants_;
     ComPtr<CResourceTexture> textures_[D2D1_SHADER_MAX_TEXTURES];
 };
@@ -275,6 +278,12 @@ public:
         if (!e)
             return out.Clear();
         const MemoScope scope(*this);
+        // Cached nodes keep their output for the rest of the drawing; a rendering outside any
+        // drawing keeps it for this one.
+        std::optional<DrawingInputs> own;
+        std::optional<DrawingInputs::Use> use;
+        if (!DrawingInputs::Current())
+            use.emplace(&own.emplace());
         RenderNode(*e, out, 0);
     }
     // The output's rows over area straight from an 8-bit bitmap on effect input 0 that covers
@@ -376,7 +385,9 @@ public:
             else
                 owner_->RenderInput(s.index, out);
         };
-        NodeMemo* const memo = NodeMemo::Of(*this);
+        // A cached node serves every reader from its one rendering already.
+        NodeMemo* const memo =
+            e && e->drawInfo && e->drawInfo->Cached() ? nullptr : NodeMemo::Of(*this);
         // Effect inputs are keyed by small numbers, which no entry's address can be.
         const void* const key = e ? static_cast<const void*>(e)
                                   : reinterpret_cast<const void*>(std::uintptr_t(s.index) + 1);
@@ -556,6 +567,36 @@ private:
             e.effect->Effect()->RenderOutput(out);
             return;
         }
+        if (e.drawInfo && e.drawInfo->Cached() && RenderCached(e, out, depth))
+            return;
+        RenderDraw(e, out, depth);
+    }
+    // A cached draw node is rendered once per drawing over its whole output, which every
+    // request of that drawing is cut from: levels that each read the one before through a
+    // blur would otherwise render it again for every band and for every wider reader. False
+    // when the output has no edges or the node is already being rendered on this thread (a
+    // cycle, ended by the depth limit).
+    bool RenderCached(Entry& e, FloatImage& out, int depth) {
+        DrawingInputs* const drawing = DrawingInputs::Current();
+        D2D1_RECT_L outRect;
+        if (!drawing || !MapBounds(e, depth, &outRect))
+            return false;
+        const RectL whole = FromRectL(outRect);
+        if (whole.Empty() || whole.Width() > kMaximumSide || whole.Height() > kMaximumSide)
+            return false;
+        thread_local std::vector<const Entry*> rendering;
+        if (std::find(rendering.begin(), rendering.end(), &e) != rendering.end())
+            return false;
+        const FloatImage& kept =
+            drawing->Find(e.node.Get(), kCachedOutput, whole, [&](FloatImage& image) {
+                rendering.push_back(&e);
+                RenderDraw(e, image, depth);
+                rendering.pop_back();
+            });
+        CopyKept(kept, out);
+        return true;
+    }
+    void RenderDraw(Entry& e, FloatImage& out, int depth) {
         D2D1_RECT_L outRect;
         const D2D1PixelShaderKernel kernel =
             e.drawInfo && !e.drawFailed ? e.drawInfo->Kernel() : nullptr;
@@ -677,6 +718,8 @@ private:
         return true;
     }
     static constexpr LONG kMaximumSide = 16384;
+    // The drawing's key of a cached node's output, beside the keys of its inputs.
+    static constexpr unsigned kCachedOutput = ~0u;
     std::recursive_mutex mutex_;
     CFactory* factory_;
     CEffect* owner_ = nullptr; // the effect owns the kernel that owns this graph

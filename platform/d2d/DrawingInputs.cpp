@@ -1,5 +1,9 @@
 #include "platform/d2d/DrawingInputs.h"
 
+#include "platform/win/ParallelRows.h"
+
+#include <cstring>
+
 namespace rfd2d {
 namespace {
 
@@ -44,6 +48,18 @@ const FloatImage& DrawingInputs::Find(const void* node, unsigned index, const Re
 std::size_t DrawingInputs::Count() const {
     std::lock_guard lock(mutex_);
     return slots_.size();
+}
+
+void CopyKept(const FloatImage& kept, FloatImage& out) {
+    const RectL area = out.Rect().Intersect(kept.Rect());
+    if (area.Empty())
+        return out.Clear();
+    if (!(area == out.Rect()))
+        out.ClearOutside(area);
+    rfpar::ForEach(area.t, area.b, LONG(16), [&](LONG y) {
+        std::memcpy(out.At(area.l, y), kept.At(area.l, y),
+                    std::size_t(area.Width()) * 4 * sizeof(float));
+    });
 }
 
 } // namespace rfd2d

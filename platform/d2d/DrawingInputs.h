@@ -55,4 +55,7 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;
 };
 
+// Fills out from what kept holds of its rectangle, transparent black elsewhere.
+void CopyKept(const FloatImage& kept, FloatImage& out);
+
 } // namespace rfd2d

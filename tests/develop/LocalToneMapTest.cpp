@@ -1,6 +1,8 @@
 #include "../effects/EffectsTestSupport.h"
 #include "develop/D2DEffectLocalToneMap.h"
 #include "develop/D2DTransformHybridSmooth.h"
+#include "develop/HybridSmoothRows.h"
+#include "effects/AdjustmentEffects.h"
 #include "effects/PixelShaders.h"
 
 #include <cmath>
@@ -207,4 +209,121 @@ TEST(HybridSmoothTransform, RectanglesRadiusAndShaderSelection) {
     ASSERT_EQ(t->SetDrawInfo(&info), S_OK);
     EXPECT_EQ(info.shader, CD2DTransformHybridSmooth::kShaderIdRGB);
     t->Release();
+}
+
+namespace {
+
+// Premultiplied RGBA floats over rect, some pixels transparent, some ties with their guides.
+std::vector<float> SmoothInput(const D2D1_RECT_L& rect, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    const std::size_t n = std::size_t(rect.right - rect.left) * (rect.bottom - rect.top);
+    std::vector<float> px(n * 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float a = i % 11 == 3 ? 0.f : i % 3 == 0 ? 1.f : unit(rng);
+        const float grey = unit(rng);
+        for (int c = 0; c < 3; ++c)
+            px[i * 4 + c] = (i % 5 == 1 ? grey : unit(rng)) * a;
+        px[i * 4 + 3] = a;
+    }
+    return px;
+}
+
+// Restores the adjustment rows' limit.
+struct RowsLimit {
+    explicit RowsLimit(AdjustmentRows rows) { LimitAdjustmentRows(rows); }
+    ~RowsLimit() { LimitAdjustmentRows(AdjustmentRows::Avx512); }
+};
+
+} // namespace
+
+// Both shaders' vector rows against the general rows over a table of widths (the tail and the
+// edges, where guide pixels fall outside what was rendered, go the general way), radii, guides
+// rendered wider or only as wide as the output, and transparent pixels in source and guide:
+// the same pixels within the exponential's few units in the last place.
+TEST(HybridSmoothKernel, VectorRowsGiveTheGeneralRowsPixels) {
+    if (!HybridSmoothVectorRows())
+        GTEST_SKIP() << "no AVX2 with FMA here";
+    RegisterD2DPixelShaders();
+    const D2D1PixelShaderKernel shaders[] = {FindD2DPixelShader("D2DTransformHybridSmooth"),
+                                             FindD2DPixelShader("D2DTransformHybridSmoothRGB")};
+    ASSERT_TRUE(shaders[0] && shaders[1]);
+    for (const D2D1PixelShaderKernel kernel : shaders)
+        for (const LONG w : {1, 7, 8, 9, 16, 17, 40, 67})
+            for (const float radius : {1.f, 2.5f, 6.f})
+                for (const bool wideGuide : {true, false}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (kernel == shaders[0] ? "luminance" : "RGB") << " width " << w
+                                 << " radius " << radius << (wideGuide ? " wide" : " narrow"));
+                    const LONG k = LONG(std::ceil(radius)), h = 3;
+                    const D2D1_RECT_L out{5, 2, 5 + w, 2 + h};
+                    const D2D1_RECT_L guideRect =
+                        wideGuide
+                            ? D2D1_RECT_L{out.left - k, out.top - k, out.right + k, out.bottom + k}
+                            : out;
+                    const std::vector<float> source = SmoothInput(out, std::uint32_t(w));
+                    const std::vector<float> guide = SmoothInput(guideRect, std::uint32_t(w + 99));
+                    D2D1ShaderImage inputs[2] = {{source.data(), out, std::size_t(w) * 4, out},
+                                                 {guide.data(), guideRect,
+                                                  std::size_t(guideRect.right - guideRect.left) * 4,
+                                                  out}};
+                    D2D1ShaderArgs args;
+                    args.inputs = inputs;
+                    args.inputCount = 2;
+                    args.constants = reinterpret_cast<const BYTE*>(&radius);
+                    args.constantSize = 4;
+                    args.output = out;
+                    std::vector<float> general(std::size_t(w) * 4), vector(general.size());
+                    for (LONG y = out.top; y < out.bottom; ++y) {
+                        {
+                            const RowsLimit plain(AdjustmentRows::General);
+                            kernel(args, y, general.data());
+                        }
+                        kernel(args, y, vector.data());
+                        for (std::size_t i = 0; i < general.size(); ++i)
+                            ASSERT_NEAR(vector[i], general[i], 2e-6f)
+                                << "row " << y << " value " << i;
+                    }
+                }
+}
+
+// The whole tone map drawn with vector rows and with the general rows, over a table of picture
+// sizes, radii and both modes: the same bytes within one level.
+TEST_F(LocalToneMapTest, VectorRowsDrawTheGeneralRowsPicture) {
+    const struct {
+        int w, h;
+        float radius;
+        INT32 luminance;
+    } cases[] = {{67, 45, 8.f, 1}, {130, 70, 30.f, 1}, {96, 150, 120.f, 0}, {41, 33, 5.f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " radius " << c.radius);
+        std::mt19937 rng(c.w);
+        std::vector<UINT32> src(std::size_t(c.w) * c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const UINT32 base = (x * 5 / c.w + y * 3 / c.h) % 2 ? 180 : 60;
+                const auto v = [&] { return UINT32(base + rng() % 31 - 15); };
+                src[std::size_t(y) * c.w + x] = 0xFF000000u | v() << 16 | v() << 8 | v();
+            }
+        ComPtr<ID2D1Bitmap1> picture = MakeBgra(c.w, c.h, src);
+        CD2DEffectLocalToneMap* object = nullptr;
+        ComPtr<ID2D1Effect> effect = Create(&object);
+        ASSERT_TRUE(effect);
+        effect->SetValue(0, c.radius);
+        effect->SetValue(1, c.luminance);
+        std::vector<UINT32> general;
+        {
+            const RowsLimit plain(AdjustmentRows::General);
+            general = Draw(effect.Get(), picture.Get());
+        }
+        const std::vector<UINT32> vector = Draw(effect.Get(), picture.Get());
+        ASSERT_EQ(vector.size(), general.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < vector.size(); ++i) {
+            ASSERT_TRUE(Near(vector[i], general[i], 1)) << i;
+            differing += vector[i] != general[i];
+        }
+        EXPECT_NE(general, src) << "the picture was smoothed";
+        EXPECT_LT(differing, int(vector.size() / 50));
+    }
 }

@@ -289,6 +289,34 @@ TEST_F(HybridNoiseRemovalTest, BandedRunsEqualTheUnbandedOneAtOneAndFourThreads)
     }
 }
 
+// The rows are shared out over the threads in blocks: every depth, on pictures of one block, of
+// several and of several with a short last one, gives on four threads the samples and the
+// reports of one thread.
+TEST_F(HybridNoiseRemovalTest, OneFilteringGivesTheSameSamplesAndReportsOnAnyThreads) {
+    for (const int bits : {8, 16, 24, 64})
+        for (const int h : {30, 200, 301}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << h << " rows");
+            const CDIBPtr in = Noise(29, h, bits, std::uint32_t(h + bits));
+            const auto filter = [&](int threads, StopCounter* progress) {
+                const ThreadLimit limit(threads);
+                CHybridNoiseRemovalParams p = Record(10, 0.5, 0.5);
+                p.progress = &StopCounter::Callback;
+                p.progressUser = progress;
+                CHybridNoiseRemoval hybrid;
+                return hybrid.Apply(in, p);
+            };
+            StopCounter one, four;
+            const CDIBPtr expected = filter(1, &one);
+            const CDIBPtr out = filter(4, &four);
+            ASSERT_TRUE(expected && out);
+            EXPECT_EQ(FirstDifference(out, expected), "");
+            EXPECT_NE(FirstDifference(expected, in), "") << "the filter changed nothing";
+            EXPECT_EQ(four.calls, one.calls);
+            EXPECT_EQ(four.calls, h + 5);
+            EXPECT_EQ(four.last, one.last);
+        }
+}
+
 TEST_F(HybridNoiseRemovalTest, ProgressEndsAtTheTopOfItsRangeAndAStopEmpties) {
     for (int bits : {8, 24}) {
         const CDIBPtr in = Noise(12, 30, bits, 9);

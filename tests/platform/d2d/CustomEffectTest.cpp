@@ -730,9 +730,11 @@ void MixKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     }
 }
 
-// A draw transform of two inputs read at the output's pixels.
+// A draw transform of two inputs read at the output's pixels; cached: its whole output is kept
+// for the drawing.
 class MixTransform final : public TestInputSizedTransform {
 public:
+    explicit MixTransform(bool cached = false) : cached_(cached) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == rf_uuidof<IUnknown>() || iid == rf_uuidof<ID2D1DrawTransform>() ||
             iid == rf_uuidof<ID2D1Transform>() || iid == rf_uuidof<ID2D1TransformNode>()) {
@@ -758,18 +760,22 @@ public:
         return S_OK;
     }
     HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
+        info->SetCached(cached_ ? TRUE : FALSE);
         return info->SetPixelShader(kMixShader, D2D1_PIXEL_OPTIONS_NONE);
     }
 
 private:
+    bool cached_;
     ULONG refs_ = 0; // the first ComPtr adds the first reference
 };
 
 // Four levels in one graph, each the mean of the level before and a blur of it. Shared: each
 // level is one node that the next reads twice; otherwise each read has a copy of its own of the
-// levels below (a tree of fifteen), for comparison.
-template <bool Shared>
-class TestMixGraph final : public TestGraphEffect<TestMixGraph<Shared>> {
+// levels below (a tree of fifteen), for comparison. Clamped: the blur is read through a border
+// that clamps at the edges, which renders all of its input for any part of its output (as the
+// local tone map's levels do); Cached: each level asks to be kept for the drawing.
+template <bool Shared, bool Clamped = false, bool Cached = false>
+class TestMixGraph final : public TestGraphEffect<TestMixGraph<Shared, Clamped, Cached>> {
 public:
     HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
         const std::string name = "TestMixShader";
@@ -794,15 +800,24 @@ private:
             if (!below || !belowAgain)
                 return nullptr;
         }
-        ComPtr<ID2D1Effect> blur;
-        ComPtr<ID2D1TransformNode> blurNode;
-        ComPtr<MixTransform> mix(new MixTransform());
+        ComPtr<ID2D1Effect> blur, border;
+        ComPtr<ID2D1TransformNode> blurNode, borderNode;
+        ComPtr<MixTransform> mix(new MixTransform(Cached));
         if (FAILED(context_->CreateEffect(CLSID_D2D1GaussianBlur, &blur)) ||
             FAILED(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.5f)) ||
             FAILED(context_->CreateTransformNodeFromEffect(blur.Get(), &blurNode)) ||
-            FAILED(graph_->AddNode(blurNode.Get())) || FAILED(graph_->AddNode(mix.Get())) ||
-            FAILED(graph_->ConnectNode(blurNode.Get(), mix.Get(), 1)))
+            FAILED(graph_->AddNode(blurNode.Get())) || FAILED(graph_->AddNode(mix.Get())))
             return nullptr;
+        if (Clamped) {
+            if (FAILED(context_->CreateEffect(CLSID_D2D1Border, &border)) ||
+                FAILED(context_->CreateTransformNodeFromEffect(border.Get(), &borderNode)) ||
+                FAILED(graph_->AddNode(borderNode.Get())) ||
+                FAILED(graph_->ConnectNode(blurNode.Get(), borderNode.Get(), 0)) ||
+                FAILED(graph_->ConnectNode(borderNode.Get(), mix.Get(), 1)))
+                return nullptr;
+        } else if (FAILED(graph_->ConnectNode(blurNode.Get(), mix.Get(), 1))) {
+            return nullptr;
+        }
         const bool connected =
             below ? SUCCEEDED(graph_->ConnectNode(below, mix.Get(), 0)) &&
                         SUCCEEDED(graph_->ConnectNode(belowAgain, blurNode.Get(), 0))
@@ -853,5 +868,83 @@ TEST_F(WholeInputTest, ANodeReadTwiceIsRenderedOnceAndReadsAsIfRenderedForEach) 
         EXPECT_EQ(sharedBytes, treeBytes);
         EXPECT_NE(sharedBytes, Read(src.Get())) << "the levels did blur";
         EXPECT_GT(treeRows, 2 * sharedRows);
+    }
+}
+
+// Levels that read the level before through a clamping border: kept for the drawing, each
+// level's kernel runs once per row of the picture in all, whatever the bands, and draws the
+// bytes of the same levels rendered for every reader.
+TEST_F(WholeInputTest, ACachedNodeIsRenderedOncePerDrawingForEveryReaderAndBand) {
+    constexpr CLSID kClamped = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E0D");
+    constexpr CLSID kCached = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E0E");
+    RegisterD2DPixelShader("TestMixShader", &MixKernel);
+    ASSERT_EQ(factory->RegisterEffectFromString(kClamped, SimpleXml(L"").c_str(), nullptr, 0,
+                                                &TestMixGraph<true, true>::CreateInstance),
+              S_OK);
+    ASSERT_EQ(factory->RegisterEffectFromString(kCached, SimpleXml(L"").c_str(), nullptr, 0,
+                                                &TestMixGraph<true, true, true>::CreateInstance),
+              S_OK);
+    // One band, several, several with a short last one.
+    for (const UINT32 h : {17u, 128u, 201u}) {
+        SCOPED_TRACE(h);
+        const UINT32 w = 29;
+        auto src = MakeBgra(w, h, Pattern(w, h, 11));
+        const auto draw = [&](REFCLSID kind) {
+            ComPtr<ID2D1Effect> levels;
+            EXPECT_EQ(context->CreateEffect(kind, &levels), S_OK);
+            levels->SetInput(0, src.Get());
+            ComPtr<ID2D1Image> out;
+            levels->GetOutput(&out);
+            auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+            g_mixedRows = 0;
+            Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+            return std::make_pair(Read(target.Get()), g_mixedRows.load());
+        };
+        const auto [cachedBytes, cachedRows] = draw(kCached);
+        const auto [plainBytes, plainRows] = draw(kClamped);
+        EXPECT_EQ(cachedBytes, plainBytes);
+        EXPECT_NE(cachedBytes, Read(src.Get())) << "the levels did blur";
+        EXPECT_EQ(cachedRows, 4 * int(h));
+        // One band is served by the memo already; bands each render the levels whole.
+        if (h > 64)
+            EXPECT_GT(plainRows, 2 * cachedRows);
+        // A second drawing renders the levels again (nothing is kept past a drawing).
+        EXPECT_EQ(draw(kCached).second, 4 * int(h));
+    }
+}
+
+// A strong reduction (a coarse copy, stretched back) reads most of its input for any band of
+// the drawing: it is made once per drawing, so its input's rows are rendered once, and the
+// bytes are those of a drawing in one band.
+TEST_F(WholeInputTest, AStrongReductionReadsItsInputOncePerDrawing) {
+    const UINT32 w = 40, h = 200;
+    auto src = MakeBgra(w, h, Pattern(w, h, 5));
+    ComPtr<ID2D1Effect> count, down, up;
+    ASSERT_EQ(context->CreateEffect(kCountClass, &count), S_OK);
+    ASSERT_EQ(context->CreateEffect(CLSID_D2D1Scale, &down), S_OK);
+    ASSERT_EQ(context->CreateEffect(CLSID_D2D1Scale, &up), S_OK);
+    count->SetInput(0, src.Get());
+    ComPtr<ID2D1Image> counted, reduced, out;
+    count->GetOutput(&counted);
+    down->SetInput(0, counted.Get());
+    down->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{0.1f, 0.1f});
+    down->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, UINT32(D2D1_INTERPOLATION_MODE_ANISOTROPIC));
+    down->GetOutput(&reduced);
+    up->SetInput(0, reduced.Get());
+    up->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{10.f, 10.f});
+    up->GetOutput(&out);
+    const auto [bytes, rows] = DrawCounted(out.Get(), w, h);
+    EXPECT_EQ(rows, int(h));
+    // The same drawing in one band: a target of the first 64 rows, drawn row block by block.
+    for (const LONG top : {0L, 64L, 130L}) {
+        SCOPED_TRACE(top);
+        auto band = MakeBitmap(w, 64, DXGI_FORMAT_B8G8R8A8_UNORM);
+        const D2D1_POINT_2F at{0.f, -float(top)};
+        Draw(band.Get(), [&] { context->DrawImage(out.Get(), &at); });
+        const std::vector<BYTE> part = Read(band.Get());
+        const std::size_t rowBytes = std::size_t(w) * 4;
+        const std::size_t rowsIn = std::size_t(std::min<LONG>(64, LONG(h) - top));
+        EXPECT_TRUE(std::equal(part.begin(), part.begin() + rowsIn * rowBytes,
+                               bytes.begin() + std::size_t(top) * rowBytes));
     }
 }

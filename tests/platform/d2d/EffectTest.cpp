@@ -1,5 +1,6 @@
 #include "D2DTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -84,6 +85,64 @@ TEST_F(D2DTest, GaussianBlurWithAHardBorderStaysInsideTheInput) {
     EXPECT_NEAR(a(6, 6), 1.f, 1e-6) << "the centre is far from the edges";
     EXPECT_LT(a(2, 6), 0.9f) << "taps beyond the edge read transparent";
     EXPECT_GT(a(2, 6), 0.4f);
+}
+
+// A wide blur optimised for speed against the full blur of the same deviation, over a table of
+// pictures (smooth ramps under edges and noise), deviations and both borders: within half an
+// 8-bit level, a tenth of a level or so on average; below the width it starts at, the same values.
+TEST_F(D2DTest, AWideBlurForSpeedIsTheFullBlurWithinHalfALevel) {
+    const struct {
+        UINT32 w, h;
+        float sigma;
+        UINT32 border;
+    } cases[] = {{120, 90, 16.f, D2D1_BORDER_MODE_SOFT},
+                 {160, 140, 20.f, D2D1_BORDER_MODE_HARD},
+                 {300, 70, 45.f, D2D1_BORDER_MODE_HARD},
+                 {90, 60, 15.5f, D2D1_BORDER_MODE_HARD},
+                 {250, 200, 60.f, D2D1_BORDER_MODE_SOFT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+        std::mt19937 rng(c.w);
+        std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+        std::vector<float> pixels(std::size_t(c.w) * c.h * 4);
+        for (UINT32 y = 0; y < c.h; ++y)
+            for (UINT32 x = 0; x < c.w; ++x) {
+                float* p = &pixels[(std::size_t(y) * c.w + x) * 4];
+                const float edge = (x * 4 / c.w + y * 3 / c.h) % 2 ? 0.6f : 0.f;
+                p[3] = 1.f;
+                for (int k = 0; k < 3; ++k)
+                    p[k] = std::clamp(0.2f * float(x) / float(c.w) + 0.1f * float(k) + edge +
+                                          noise(rng),
+                                      0.f, 1.f);
+            }
+        auto src = MakeBitmap(c.w, c.h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), c.w * 16);
+        const auto draw = [&](UINT32 optimization) {
+            auto blur = Effect(CLSID_D2D1GaussianBlur);
+            blur->SetInput(0, src.Get());
+            blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, c.sigma);
+            blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, c.border);
+            blur->SetValue(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION, optimization);
+            ComPtr<ID2D1Image> out;
+            blur->GetOutput(&out);
+            auto target = MakeBitmap(c.w, c.h, DXGI_FORMAT_R32G32B32A32_FLOAT);
+            Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+            return ReadFloat(target.Get());
+        };
+        const std::vector<float> full = draw(D2D1_GAUSSIANBLUR_OPTIMIZATION_QUALITY);
+        const std::vector<float> fast = draw(D2D1_GAUSSIANBLUR_OPTIMIZATION_SPEED);
+        double worst = 0, sum = 0;
+        for (std::size_t i = 0; i < full.size(); ++i) {
+            const double d = std::fabs(double(fast[i]) - full[i]);
+            worst = std::max(worst, d), sum += d;
+        }
+        if (c.sigma < 16.f) {
+            EXPECT_EQ(fast, full);
+            continue;
+        }
+        EXPECT_LT(worst * 255, 0.5);
+        EXPECT_LT(sum / double(full.size()) * 255, 0.15);
+        EXPECT_GT(worst, 0.0) << "the cells were used";
+    }
 }
 
 TEST_F(D2DTest, AnEffectGraphGivesWhatTheEffectsGiveOneByOne) {

@@ -1,0 +1,202 @@
+// Local contrast (the "LCE" effect: the local tone map's edge-preserving smooth and the tone
+// curve over it), the local tone map alone, and dehaze, on a 1920 x 1080 frame and a
+// 24-megapixel photo, beside ffmpeg's nearest filters in this process (libavfilter, fed the
+// same pixels, slice threads): its widest unsharp mask (13 x 13, amount 0.6; a larger window is
+// refused) for local contrast and dehaze, its bilateral filter at the tone map's radius for the
+// tone map. This is not the same work: the unsharp mask raises local contrast from one fixed
+// window, where we smooth at four scales up to 5 % of the diagonal, edge-aware, and map through a
+// curve (dehaze adds its haze estimate and clarity); the bilateral is an edge-preserving smooth of
+// one scale. They are the nearest filters a peer has. Both sides on the same threads (1 and every
+// pinned core), alternated, medians. Usage: bench_local_contrast [rounds [1080p|24MP [rows whose
+// name starts so]]]
+#include "AvFilterPeer.h"
+#include "FilterPeers.h"
+#include "bench/Stated.h"
+#include "develop/D2DEffectLocalToneMap.h"
+#include "develop/Dehaze.h"
+#include "effects/D2DCustomEffect.h"
+#include "effects/D2DEffectLCE.h"
+#include "effects/Direct2DManager.h"
+#include "platform/win/CpuFeatures.h"
+#include "platform/win/ParallelRows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Gradients, blocks and grain behind a pale veil: local contrast and haze to work on. Opaque
+// 32-bit rows, bottom-up as DIBs store them.
+CDIBPtr Picture(int width, int height) {
+    CDIBPtr dib = GetDIBFactory()->GetDIB(width, height, 32, 0, nullptr, nullptr, FALSE, 0);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = dib->GetRow(y);
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28) - 8;
+            const int edge = ((x * 9 / width + y * 6 / height) % 2) * 60;
+            const int bgr[3] = {x * 200 / width + edge, y * 180 / height + edge,
+                                (x + y) * 150 / (width + height) + 40};
+            for (int c = 0; c < 3; ++c)
+                row[x * 4 + c] = BYTE(std::clamp(int(0.5 * bgr[c] + 0.5 * 220) + noise, 0, 255));
+            row[x * 4 + 3] = 255;
+        }
+    }
+    return dib;
+}
+
+// One effect drawn over a picture-sized bitmap into another, as a layer's chain applies it.
+class Drawing {
+public:
+    explicit Drawing(const CDIBPtr& picture)
+        : m_width(UINT32(picture->GetWidth())), m_height(UINT32(picture->GetHeight())) {
+        ComPtr<ID3D11Device1> d3d;
+        ComPtr<IDXGIDevice> dxgi;
+        m_wrapper =
+            CDirect2DManager::GetInstance()->CreateDirect2DDeviceContext(d3d, dxgi, false, false);
+        if (!m_wrapper)
+            return;
+        std::vector<BYTE> topDown = rfbench::TopDownBgra(picture);
+        m_source = Make(topDown.data());
+        m_target = Make(nullptr);
+    }
+    bool Ready() const { return m_source && m_target; }
+    CDirect2DContextWrapper& Wrapper() { return *m_wrapper; }
+    bool Draw(ID2D1Effect* effect) {
+        if (!effect || !Ready())
+            return false;
+        effect->SetInput(0, m_source.Get());
+        ComPtr<ID2D1DeviceContext> context = m_wrapper->GetDeviceContext();
+        ComPtr<ID2D1Image> output;
+        effect->GetOutput(&output);
+        context->SetTarget(m_target.Get());
+        m_wrapper->BeginDraw();
+        context->DrawImage(output.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                           D2D1_COMPOSITE_MODE_SOURCE_COPY);
+        m_wrapper->EndDraw();
+        context->SetTarget(nullptr);
+        return true;
+    }
+
+private:
+    ComPtr<ID2D1Bitmap1> Make(const void* data) {
+        ComPtr<ID2D1Bitmap1> b;
+        const auto props = D2D1::BitmapProperties1(
+            D2D1_BITMAP_OPTIONS_TARGET,
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+        m_wrapper->GetDeviceContext()->CreateBitmap({m_width, m_height}, data,
+                                                    data ? m_width * 4 : 0, &props, &b);
+        return b;
+    }
+    UINT32 m_width, m_height;
+    std::shared_ptr<CDirect2DContextWrapper> m_wrapper;
+    ComPtr<ID2D1Bitmap1> m_source, m_target;
+};
+
+ComPtr<ID2D1Effect> MakeLCE(Drawing& d, const CDIBPtr& picture) {
+    ComPtr<ID2D1Effect> e = CreateCustomD2DEffect<CD2DEffectLCE>(d.Wrapper());
+    if (!e)
+        return e;
+    e->SetValue(CD2DEffectLCE::PropBrightening, 0.4f);
+    e->SetValue(CD2DEffectLCE::PropDarkening, 0.3f);
+    e->SetValue(CD2DEffectLCE::PropImageSize,
+                D2D1_VECTOR_2F{float(picture->GetWidth()), float(picture->GetHeight())});
+    return e;
+}
+
+ComPtr<ID2D1Effect> MakeToneMap(Drawing& d, const CDIBPtr& picture) {
+    ComPtr<ID2D1Effect> e = CreateCustomD2DEffect<CD2DEffectLocalToneMap>(d.Wrapper());
+    if (!e)
+        return e;
+    e->SetValue(CD2DEffectLocalToneMap::PropRadius,
+                CD2DEffectLCE::SmoothingRadius(
+                    D2D1_VECTOR_2F{float(picture->GetWidth()), float(picture->GetHeight())}));
+    return e;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    rfbench::PrintStated(
+        "local contrast and dehaze",
+        "ffmpeg's unsharp (13 x 13, 0.6) and bilateral (sigmaS the tone map's radius, sigmaR 0.1) "
+        "through libavfilter in this process on the same pixels; not the same work (see the "
+        "source's head)",
+        "1920 x 1080 frame and 6000 x 4000 photo; 1 thread and every pinned core on both sides; "
+        "medians of alternated rounds");
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    av_log_set_level(AV_LOG_ERROR);
+    rfbench::ImagingFactory imaging;
+    CDirect2DManager::CreateInstance();
+    std::printf("vector rows: %s\n", rfcpu::HasAvx2() && rfcpu::HasFma() ? "AVX2+FMA" : "general");
+    std::vector<int> threads = {1, rfpar::UsableCores()};
+    if (threads.back() == 1)
+        threads.pop_back();
+    const struct {
+        const char* name;
+        int width, height;
+    } sizes[] = {{"1080p", 1920, 1080}, {"24 MP", 6000, 4000}};
+    rfbench::PrintRatioHeader("local contrast, tone map and dehaze", rounds);
+    std::fflush(stdout);
+    int failed = 0;
+    for (const auto& size : sizes) {
+        if (argc > 2 && std::string(argv[2]) != (size.width == 1920 ? "1080p" : "24MP"))
+            continue;
+        const CDIBPtr picture = Picture(size.width, size.height);
+        Drawing drawing(picture);
+        if (!drawing.Ready()) {
+            std::fprintf(stderr, "no drawing of %s\n", size.name);
+            return 1;
+        }
+        const std::vector<unsigned char> bgra = rfbench::TopDownBgra(picture);
+        const float radius =
+            CD2DEffectLCE::SmoothingRadius(D2D1_VECTOR_2F{float(size.width), float(size.height)});
+        char bilateral[96];
+        std::snprintf(bilateral, sizeof bilateral, "bilateral=sigmaS=%.1f:sigmaR=0.1:planes=7",
+                      std::min(radius, 512.f));
+        const ComPtr<ID2D1Effect> lce = MakeLCE(drawing, picture);
+        const ComPtr<ID2D1Effect> toneMap = MakeToneMap(drawing, picture);
+        for (const int n : threads) {
+            rfpar::SetThreadLimit(n);
+            rfbench::AvFilterPeer unsharp(bgra.data(), size.width, size.height,
+                                          "unsharp=lx=13:ly=13:la=0.6:cx=13:cy=13:ca=0.6", n);
+            rfbench::AvFilterPeer smooth(bgra.data(), size.width, size.height, bilateral, n);
+            const auto run = [](rfbench::AvFilterPeer& peer) {
+                return [&peer] { return peer.Ready() && peer.MsPerFrame(1) > 0; };
+            };
+            const auto compare = [&](const char* what, const std::function<bool()>& ours,
+                                     rfbench::AvFilterPeer& peer, const char* peerName) {
+                if (argc > 3 && std::string(what).rfind(argv[3], 0) != 0)
+                    return false;
+                char name[64];
+                std::snprintf(name, sizeof name, "%s %s", what, size.name);
+                const std::vector<double> m =
+                    rfbench::AlternatedInProcess({ours, run(peer)}, rounds);
+                rfbench::PrintRatio(name, n, m[0], m[1], peerName);
+                return m[0] <= 0 || m[1] <= 0;
+            };
+            failed += compare(
+                "local contrast", [&] { return drawing.Draw(lce.Get()); }, unsharp,
+                "ffmpeg unsharp 13x13");
+            failed += compare(
+                "local tone map", [&] { return drawing.Draw(toneMap.Get()); }, smooth,
+                "ffmpeg bilateral");
+            failed += compare(
+                "dehaze 0.5",
+                [&] {
+                    CDehaze filter;
+                    CDehazeParams params;
+                    params.amount = 0.5f;
+                    return bool(filter.Run(picture, params));
+                },
+                unsharp, "ffmpeg unsharp 13x13");
+        }
+    }
+    CDirect2DManager::ReleaseInstance();
+    return failed ? 1 : 0;
+}
