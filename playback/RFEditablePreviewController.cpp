@@ -194,7 +194,12 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
         // the main thread waiting for the lock in Stop.
         Report(report);
         QueryPerformanceCounter(&end);
-        const LONGLONG wait = pacer.WaitAfterPass(start.QuadPart, end.QuadPart);
+        LONGLONG wait = pacer.WaitAfterPass(start.QuadPart, end.QuadPart);
+        if (!IsStopped()) {
+            double due = 0;
+            const bool hasFrame = FirstQueuedSeconds(due);
+            wait = pacer.WaitForFrame(GetClockSeconds(), hasFrame, due);
+        }
         if (wait > 0)
             SleepMicroseconds(wait);
     }
@@ -655,6 +660,14 @@ void CRFEditablePreviewController::ClearVideoQueue() {
     const std::lock_guard queue(m_videoQueueMutex);
     m_videoQueue.clear();
     m_lastFrameShown = false;
+}
+
+bool CRFEditablePreviewController::FirstQueuedSeconds(double& seconds) {
+    const std::lock_guard queue(m_videoQueueMutex);
+    if (m_videoQueue.empty())
+        return false;
+    seconds = m_videoQueue.front().Seconds();
+    return true;
 }
 
 std::size_t CRFEditablePreviewController::GetVideoQueueCount() {
