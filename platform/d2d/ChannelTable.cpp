@@ -95,39 +95,30 @@ RF_TABLE_AVX512 LONG ApplyOpaqueAvx512(const BYTE* nibbles, bool alike, BYTE alp
 
 #define RF_TABLE_AVX2 __attribute__((target("avx2")))
 
-// Eight opaque pixels a step, as above with 256-bit shuffles: x ^ 16h raised by 0x70 (unsigned,
-// saturated) keeps bit 7 clear, and the low nibble, only in the bytes whose high nibble is h,
-// and a shuffle gives zero for an index with bit 7 set, so the sixteen lookups are ORed.
-RF_TABLE_AVX2 LONG ApplyOpaqueAvx2(const BYTE* nibbles, bool alike, BYTE alpha, const BYTE* in,
-                                   LONG count, BYTE* out) {
+// Eight opaque pixels a step: each colour byte's entry of the opaque row gathered whole (four
+// bytes, B, G, R, A for that input), and the byte of its own channel kept.
+RF_TABLE_AVX2 LONG ApplyOpaqueAvx2(const BYTE* row, BYTE alpha, const BYTE* in, LONG count,
+                                   BYTE* out) {
     const __m256i alphas = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i outAlpha = _mm256_set1_epi32(int(std::uint32_t(alpha) << 24));
-    const __m256i lift = _mm256_set1_epi8(0x70);
-    const __m256i channel[3] = {_mm256_set1_epi32(0x000000FF), _mm256_set1_epi32(0x0000FF00),
-                                _mm256_set1_epi32(0x00FF0000)};
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const int* const entries = reinterpret_cast<const int*>(row);
     LONG i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * i));
         if (!_mm256_testc_si256(v, alphas))
             return i;
-        __m256i found[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
-        const int channels = alike ? 1 : 3;
-        for (int h = 0; h < 16; ++h) {
-            const __m256i index =
-                _mm256_adds_epu8(_mm256_xor_si256(v, _mm256_set1_epi8(char(16 * h))), lift);
-            for (int c = 0; c < channels; ++c) {
-                const __m256i t = _mm256_loadu_si256(
-                    reinterpret_cast<const __m256i*>(nibbles + 64 * std::size_t(16 * c + h)));
-                found[c] = _mm256_or_si256(found[c], _mm256_shuffle_epi8(t, index));
-            }
-        }
-        __m256i r = outAlpha;
-        if (alike)
-            r = _mm256_or_si256(r, _mm256_andnot_si256(alphas, found[0]));
-        else
-            for (int c = 0; c < 3; ++c)
-                r = _mm256_or_si256(r, _mm256_and_si256(found[c], channel[c]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), r);
+        const __m256i b = _mm256_i32gather_epi32(entries, _mm256_and_si256(v, low), 4);
+        const __m256i g =
+            _mm256_i32gather_epi32(entries, _mm256_and_si256(_mm256_srli_epi32(v, 8), low), 4);
+        const __m256i r =
+            _mm256_i32gather_epi32(entries, _mm256_and_si256(_mm256_srli_epi32(v, 16), low), 4);
+        const __m256i bgr =
+            _mm256_or_si256(_mm256_and_si256(b, low),
+                            _mm256_or_si256(_mm256_and_si256(g, _mm256_slli_epi32(low, 8)),
+                                            _mm256_and_si256(r, _mm256_slli_epi32(low, 16))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                            _mm256_or_si256(bgr, outAlpha));
     }
     return i;
 }
@@ -252,6 +243,7 @@ void ChannelTable::ApplyBgra8(const BYTE* in, LONG count, BYTE* out) const {
     const BYTE* const nibbles = m_nibbles.data();
     const bool alike = m_channelsAlike;
     const BYTE alpha = m_opaqueBytes[3];
+    const BYTE* const row = m_opaqueBytes.data();
     if (rfcpu::HasAvx512Bw())
         return ApplyInSteps(
             [&](const BYTE* from, LONG n, BYTE* to) {
@@ -259,11 +251,9 @@ void ChannelTable::ApplyBgra8(const BYTE* in, LONG count, BYTE* out) const {
             },
             16, in, count, out, *this);
     if (rfcpu::HasAvx2())
-        return ApplyInSteps(
-            [&](const BYTE* from, LONG n, BYTE* to) {
-                return ApplyOpaqueAvx2(nibbles, alike, alpha, from, n, to);
-            },
-            8, in, count, out, *this);
+        return ApplyInSteps([&](const BYTE* from, LONG n,
+                                BYTE* to) { return ApplyOpaqueAvx2(row, alpha, from, n, to); },
+                            8, in, count, out, *this);
 #endif
     ApplyBgra8PixelByPixel(in, count, out);
 }
