@@ -16,7 +16,9 @@
 #include "platform/mfc/WinUser.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Log.h"
 #include "platform/win/Semaphore.h"
+#include "platform/win/Thread.h"
 #include "platform/win/Wait.h"
 #include "platform/win/WaitableTimer.h"
 #include "playback/FramePacer.h"
@@ -178,6 +180,11 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);
     CFramePacer pacer(frequency.QuadPart, period);
+    // Woken a little late on a busy machine, a pass leaves the frame before on the screen for a
+    // second period: the thread asks to be run as soon as it wakes.
+    if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST))
+        LogWarning("preview", "the frame clock cannot be woken promptly (error %u)",
+                   unsigned(GetLastError()));
     while (!m_quit) {
         LARGE_INTEGER start{};
         LARGE_INTEGER end{};
