@@ -201,8 +201,11 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
         // the main thread waiting for the lock in Stop.
         Report(report);
         QueryPerformanceCounter(&end);
-        LONGLONG wait = pacer.WaitAfterPass(start.QuadPart, end.QuadPart);
-        if (!IsStopped()) {
+        // The stopped schedule counts its passes, so it is kept only while stopped.
+        LONGLONG wait = 0;
+        if (IsStopped()) {
+            wait = pacer.WaitAfterPass(start.QuadPart, end.QuadPart);
+        } else {
             double due = 0;
             const bool hasFrame = FirstQueuedSeconds(due);
             wait = pacer.WaitForFrame(GetClockSeconds(), hasFrame, due);
