@@ -415,6 +415,29 @@ TEST(FramePacer, CatchesUpAfterAShortStallAndStartsAgainAfterALongOne) {
     EXPECT_EQ(longStall[19], longStall[5]);
 }
 
+TEST(FramePacer, WhilePlayingThePassIsDueWhenTheFirstQueuedFrameIs) {
+    const CFramePacer pacer(1'000'000'000, 33333);
+    constexpr LONGLONG kLead = CFramePacer::kLeadMicroseconds;
+    const struct {
+        double now;
+        bool hasFrame;
+        double due;
+        LONGLONG wait;
+    } cases[] = {
+        {1.0, false, 0.0, CFramePacer::kEmptyQueueMicroseconds}, // looked at again soon
+        {1.0, true, 1.0, 0},                                     // due: at once
+        {1.05, true, 1.0, 0},                                    // late: at once
+        {1.0, true, 1.0 + 20e-6, 20},                            // close: to the frame
+        {1.0, true, 1.0 + 1e-3, 1000},
+        {1.0, true, 1.015625, 15625 - kLead}, // far: woken early, the rest read again then
+        {1.0, true, 5.0, 33333 - kLead},      // past a period: a period at most
+        {100.0, true, 100.0 + 1.5e-6, 2},     // rounded up, never before it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pacer.WaitForFrame(c.now, c.hasFrame, c.due), c.wait)
+            << c.now << " " << c.hasFrame << " " << c.due;
+}
+
 TEST(SleepMicroseconds, WaitsOnTheClockForTheWholeTime) {
     CManualClock clock;
     CClockOverride clockOverride(clock);
