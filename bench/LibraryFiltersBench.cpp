@@ -18,6 +18,7 @@
 #include "imaging/ColourAdjustmentFilters.h"
 #include "imaging/DistortionEffects.h"
 #include "imaging/FilterKindTable.h"
+#include "imaging/LibraryFilterRows.h"
 #include "imaging/StylisingFilters.h"
 
 #include <algorithm>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     }
     rfbench::MagickImage magickSource(rfbench::MagickCopyOf(bgr));
     rfbench::PrintRatioHeader("6000 x 4000 24-bit", rounds);
+    std::printf("our rows: %s\n", rflibrows::VectorRowsActive() ? "AVX2" : "general");
     int failures = 0;
     const auto compare = [&](const char* name, int threads, const std::function<bool()>& ours,
                              const std::function<bool()>& theirs, const char* peer) {

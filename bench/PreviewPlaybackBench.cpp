@@ -20,7 +20,8 @@
 // and mixes the sound, with as many render threads as ours may use cores. Both are pinned to
 // the same first cores. Ours runs in real time by design, so its wall time is the timeline's
 // length; what it reports is the composing cost and the drops. RF_BENCH_PREVIEW_SECONDS
-// shortens the clips.
+// shortens the clips; RF_BENCH_PREVIEW_OURS_ONLY=1 leaves melt out (for repeated plays that count
+// missed frames; melt's runs take minutes on a loaded machine).
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "bench/StatedContext.h"
@@ -77,6 +78,11 @@ int ClipSeconds() {
     const char* text = std::getenv("RF_BENCH_PREVIEW_SECONDS");
     const int seconds = text ? std::atoi(text) : 0;
     return seconds > 0 ? seconds : 60;
+}
+
+bool OursOnly() {
+    const char* text = std::getenv("RF_BENCH_PREVIEW_OURS_ONLY");
+    return text && std::atoi(text) > 0;
 }
 
 struct Played {
@@ -271,6 +277,8 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     double meltSeconds = 0, meltDecodeSeconds = 0;
     for (auto _ : state) {
         ours = PlayTimeline(clips, seconds);
+        if (OursOnly())
+            continue;
         meltSeconds = rfbench::TimeProcess(melt);
         meltDecodeSeconds = rfbench::TimeProcess(meltDecode);
     }
@@ -297,7 +305,8 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     state.counters["shown_composed_ahead"] = double(ours.shownAhead);
     state.counters["ahead_compose_ms"] = ours.aheadMsPerFrame;
     if (meltSeconds <= 0) {
-        state.SetLabel("not compared: melt is missing or failed");
+        state.SetLabel(OursOnly() ? "not compared: melt left out (RF_BENCH_PREVIEW_OURS_ONLY)"
+                                  : "not compared: melt is missing or failed");
         return;
     }
     const double meltMs = meltSeconds * 1000 / frames;

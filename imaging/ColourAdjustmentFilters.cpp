@@ -232,19 +232,12 @@ CDIBPtr CPosterize::Apply(const CDIBPtr& in, CFilterParams& params) {
         *this, in, params, [&](const CDIB& src, const CDIB& out, const CPosterizeParams& p) {
             if (src.GetBitCount() != 24)
                 return RefuseBits("posterize", src.GetBitCount());
-            std::array<BYTE, 256> table{};
+            BYTE table[256];
             const std::array<int, 256> levels = PosterizeTable(p.levels);
-            std::transform(levels.begin(), levels.end(), table.begin(),
-                           [](int v) { return BYTE(v); });
-            const int w = src.GetWidth(), h = src.GetHeight();
-            for (int i = 0; i < h; ++i) {
-                const BYTE* s = src.GetRow(i);
-                BYTE* o = out.GetRow(i);
-                for (int j = 0; j < 3 * w; ++j)
-                    o[j] = table[s[j]];
-                if (!ReportProgress(p, i, h))
-                    return false;
-            }
-            return true;
+            std::transform(levels.begin(), levels.end(), table, [](int v) { return BYTE(v); });
+            const int w = src.GetWidth();
+            return RunLibraryRows(src.GetHeight(), p, false, [&](int i) {
+                rflibrows::LookupRow(src.GetRow(i), out.GetRow(i), 3 * w, table);
+            });
         });
 }

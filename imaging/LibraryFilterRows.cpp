@@ -2,6 +2,10 @@
 
 #include "platform/win/CpuFeatures.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -278,6 +282,36 @@ void Saturate(const T* in, T* out, int width, int maximum, double f, const int (
     SaturatePlain<T, Step, Bgr>(in, out, width, maximum, f, weight);
 }
 
+void LookupPlain(const BYTE* in, BYTE* out, int count, const BYTE (&table)[256]) {
+    for (int i = 0; i < count; ++i)
+        out[i] = table[in[i]];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Row k of the table answers the bytes whose high half is k: x ^ 16k saturated up by 0x70 keeps
+// bit 7 clear (and the low half as it was) only for those bytes, and a shuffle gives zero for
+// any index with bit 7 set, so the sixteen rows' answers are ORed together.
+RF_AVX2 void LookupAvx2(const BYTE* in, BYTE* out, int count, const BYTE (&table)[256]) {
+    __m256i rows[16];
+    for (int k = 0; k < 16; ++k)
+        rows[k] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+    const __m256i lift = _mm256_set1_epi8(0x70);
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        __m256i result = _mm256_setzero_si256();
+        for (int k = 0; k < 16; ++k) {
+            const __m256i index =
+                _mm256_adds_epu8(_mm256_xor_si256(x, _mm256_set1_epi8(char(16 * k))), lift);
+            result = _mm256_or_si256(result, _mm256_shuffle_epi8(rows[k], index));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    }
+    LookupPlain(in + i, out + i, count - i, table);
+}
+#endif
+
 template <typename T>
 void Median(const T* above, const T* row, const T* below, T* out, int begin, int end, int step,
             int shape) {
@@ -337,6 +371,10 @@ void MedianInteriorRow(const BYTE* above, const BYTE* row, const BYTE* below, BY
 void MedianInteriorRow(const WORD* above, const WORD* row, const WORD* below, WORD* out, int begin,
                        int end, int step, int shape) {
     Median(above, row, below, out, begin, end, step, shape);
+}
+
+void LookupRow(const BYTE* in, BYTE* out, int count, const BYTE (&table)[256]) {
+    RF_EITHER_FORM(LookupAvx2(in, out, count, table), LookupPlain(in, out, count, table));
 }
 
 void HslRow(const HSLTriple* hsl, int width, float d, float e, float f, BYTE* out) {

@@ -1,5 +1,5 @@
-// The row kernels of the channel mixer, the saturation, HSL, RGB gain and split-tone filters and
-// the median. Each has one
+// The row kernels of the channel mixer, the saturation, HSL, RGB gain and split-tone filters,
+// posterize's table and the median. Each but the table has one
 // loop, compiled as it stands (the plain form) and inside an AVX2 function chosen at run time
 // (the vector form); the file is built without contraction, so both give the same bytes.
 #pragma once
@@ -52,6 +52,10 @@ struct SplitToneRowTables {
 // are B, G, R (3 bytes), 16-bit ones R, G, B, A (the alpha copied).
 void SplitToneRow(const BYTE* in, BYTE* out, int width, const SplitToneRowTables& t);
 void SplitToneRow(const WORD* in, WORD* out, int width, const SplitToneRowTables& t);
+
+// Each of count bytes through a 256-entry table (posterize's levels); the vector form looks up
+// 32 bytes at once in the table's sixteen rows of sixteen.
+void LookupRow(const BYTE* in, BYTE* out, int count, const BYTE (&table)[256]);
 
 // The median of the shape (0 the 3 x 3 square, 1 the plus, 2 the diagonal cross) for the
 // samples [begin, end) of a row, every neighbour inside: above, row and below are the rows

@@ -1,11 +1,16 @@
-// CFramePacer: when the preview's frame clock sleeps between passes. Each pass is due a whole
-// period after the one before it, counted from the first, rather than a period after the last
-// one ended: every sleep wakes a little late, and the clock shows at most one frame a pass, so
-// measured from the last pass those late wakes add up until the shown frames fall far enough
-// behind the clock to be dropped (about a tenth of a second a minute here).
+// CFramePacer: when the preview's frame clock sleeps between passes. Stopped, each pass is due a
+// whole period after the one before it, counted from the first, rather than a period after the
+// last one ended: every sleep wakes a little late, and the clock shows at most one frame a pass,
+// so measured from the last pass those late wakes add up until the shown frames fall far enough
+// behind the clock to be dropped (about a tenth of a second a minute here). Playing, the next
+// pass is due when the first queued frame is, on the play clock: a grid of passes of its own
+// drifts against the sound clock, and where a pass falls just before a frame's time a little
+// jitter leaves that frame on the screen for two periods.
 #pragma once
 
 #include "platform/win/WinTypes.h"
+
+#include <cmath>
 
 class CFramePacer {
 public:
@@ -26,6 +31,28 @@ public:
         m_due += m_period;
         return m_due - ToMicroseconds(end);
     }
+
+    // While playing: the microseconds to sleep after a pass, from the play clock's `now` and
+    // the time `due` of the first queued frame (seconds; `hasFrame` false when none is
+    // queued). The frames' own times set the passes, so a late wake shifts no later one. Far
+    // off, the sleep ends `kLeadMicroseconds` early and the pass after it sleeps the rest: the
+    // clock is read again close to the frame, and a sound clock that was re-anchored meanwhile
+    // is followed. An empty queue is looked at again soon, so a frame that arrives late is
+    // shown as it arrives.
+    LONGLONG WaitForFrame(double now, bool hasFrame, double due) const {
+        if (!hasFrame)
+            return kEmptyQueueMicroseconds;
+        const double left = (due - now) * 1e6;
+        if (left <= 0)
+            return 0;
+        if (left > double(m_period))
+            return m_period - kLeadMicroseconds;
+        const auto microseconds = static_cast<LONGLONG>(std::ceil(left));
+        return microseconds > kLeadMicroseconds ? microseconds - kLeadMicroseconds : microseconds;
+    }
+
+    static constexpr LONGLONG kLeadMicroseconds = 2000;
+    static constexpr LONGLONG kEmptyQueueMicroseconds = 1000;
 
 private:
     static constexpr LONGLONG kMostPeriodsBehind = 4;

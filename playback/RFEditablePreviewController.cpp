@@ -17,7 +17,9 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/win/Clock.h"
 #include "platform/win/HeapPolicy.h"
+#include "platform/win/Log.h"
 #include "platform/win/Semaphore.h"
+#include "platform/win/Thread.h"
 #include "platform/win/Wait.h"
 #include "platform/win/WaitableTimer.h"
 #include "playback/FramePacer.h"
@@ -179,6 +181,11 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);
     CFramePacer pacer(frequency.QuadPart, period);
+    // Woken a little late on a busy machine, a pass leaves the frame before on the screen for a
+    // second period: the thread asks to be run as soon as it wakes.
+    if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST))
+        LogWarning("preview", "the frame clock cannot be woken promptly (error %u)",
+                   unsigned(GetLastError()));
     while (!m_quit) {
         LARGE_INTEGER start{};
         LARGE_INTEGER end{};
@@ -195,7 +202,15 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
         // the main thread waiting for the lock in Stop.
         Report(report);
         QueryPerformanceCounter(&end);
-        const LONGLONG wait = pacer.WaitAfterPass(start.QuadPart, end.QuadPart);
+        // The stopped schedule counts its passes, so it is kept only while stopped.
+        LONGLONG wait = 0;
+        if (IsStopped()) {
+            wait = pacer.WaitAfterPass(start.QuadPart, end.QuadPart);
+        } else {
+            double due = 0;
+            const bool hasFrame = FirstQueuedSeconds(due);
+            wait = pacer.WaitForFrame(GetClockSeconds(), hasFrame, due);
+        }
         if (wait > 0)
             SleepMicroseconds(wait);
     }
@@ -658,6 +673,14 @@ void CRFEditablePreviewController::ClearVideoQueue() {
     const std::lock_guard queue(m_videoQueueMutex);
     m_videoQueue.clear();
     m_lastFrameShown = false;
+}
+
+bool CRFEditablePreviewController::FirstQueuedSeconds(double& seconds) {
+    const std::lock_guard queue(m_videoQueueMutex);
+    if (m_videoQueue.empty())
+        return false;
+    seconds = m_videoQueue.front().Seconds();
+    return true;
 }
 
 std::size_t CRFEditablePreviewController::GetVideoQueueCount() {

@@ -152,6 +152,8 @@ public:
 
     // --- video queue --------------------------------------------------------------------------
     bool IsVideoQueueFull();
+    // The time of the first queued frame set, when one is queued.
+    bool FirstQueuedSeconds(double& seconds);
     void ClearVideoQueue();
     std::size_t GetVideoQueueCount();
     // Shows the first queued frame set when it is due (or at once when forced); false with an

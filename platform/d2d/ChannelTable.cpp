@@ -92,7 +92,50 @@ RF_TABLE_AVX512 LONG ApplyOpaqueAvx512(const BYTE* nibbles, bool alike, BYTE alp
     }
     return i;
 }
+
+#define RF_TABLE_AVX2 __attribute__((target("avx2")))
+
+// Eight opaque pixels a step: each colour byte's entry of the opaque row gathered whole (four
+// bytes, B, G, R, A for that input), and the byte of its own channel kept.
+RF_TABLE_AVX2 LONG ApplyOpaqueAvx2(const BYTE* row, BYTE alpha, const BYTE* in, LONG count,
+                                   BYTE* out) {
+    const __m256i alphas = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i outAlpha = _mm256_set1_epi32(int(std::uint32_t(alpha) << 24));
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const int* const entries = reinterpret_cast<const int*>(row);
+    LONG i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * i));
+        if (!_mm256_testc_si256(v, alphas))
+            return i;
+        const __m256i b = _mm256_i32gather_epi32(entries, _mm256_and_si256(v, low), 4);
+        const __m256i g =
+            _mm256_i32gather_epi32(entries, _mm256_and_si256(_mm256_srli_epi32(v, 8), low), 4);
+        const __m256i r =
+            _mm256_i32gather_epi32(entries, _mm256_and_si256(_mm256_srli_epi32(v, 16), low), 4);
+        const __m256i bgr =
+            _mm256_or_si256(_mm256_and_si256(b, low),
+                            _mm256_or_si256(_mm256_and_si256(g, _mm256_slli_epi32(low, 8)),
+                                            _mm256_and_si256(r, _mm256_slli_epi32(low, 16))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
+                            _mm256_or_si256(bgr, outAlpha));
+    }
+    return i;
+}
 #endif
+
+// Runs of opaque pixels through a vector step, the others and the last few one by one.
+template <typename Step>
+void ApplyInSteps(Step step, LONG width, const BYTE* in, LONG count, BYTE* out,
+                  const ChannelTable& table) {
+    LONG i = 0;
+    while (i < count) {
+        i += step(in + 4 * std::size_t(i), count - i, out + 4 * std::size_t(i));
+        const LONG rest = std::min<LONG>(width, count - i);
+        table.ApplyBgra8PixelByPixel(in + 4 * std::size_t(i), rest, out + 4 * std::size_t(i));
+        i += rest;
+    }
+}
 
 } // namespace
 
@@ -197,18 +240,20 @@ void ChannelTable::ApplyBgra8PixelByPixel(const BYTE* in, LONG count, BYTE* out)
 
 void ChannelTable::ApplyBgra8(const BYTE* in, LONG count, BYTE* out) const {
 #if defined(__x86_64__)
-    if (rfcpu::HasAvx512Bw()) {
-        LONG i = 0;
-        while (i < count) {
-            i += ApplyOpaqueAvx512(m_nibbles.data(), m_channelsAlike, m_opaqueBytes[3],
-                                   in + 4 * std::size_t(i), count - i, out + 4 * std::size_t(i));
-            // A step with a pixel that is not opaque, or the last few pixels.
-            const LONG step = std::min<LONG>(16, count - i);
-            ApplyBgra8PixelByPixel(in + 4 * std::size_t(i), step, out + 4 * std::size_t(i));
-            i += step;
-        }
-        return;
-    }
+    const BYTE* const nibbles = m_nibbles.data();
+    const bool alike = m_channelsAlike;
+    const BYTE alpha = m_opaqueBytes[3];
+    const BYTE* const row = m_opaqueBytes.data();
+    if (rfcpu::HasAvx512Bw())
+        return ApplyInSteps(
+            [&](const BYTE* from, LONG n, BYTE* to) {
+                return ApplyOpaqueAvx512(nibbles, alike, alpha, from, n, to);
+            },
+            16, in, count, out, *this);
+    if (rfcpu::HasAvx2())
+        return ApplyInSteps([&](const BYTE* from, LONG n,
+                                BYTE* to) { return ApplyOpaqueAvx2(row, alpha, from, n, to); },
+                            8, in, count, out, *this);
 #endif
     ApplyBgra8PixelByPixel(in, count, out);
 }

@@ -3,10 +3,16 @@
 #include "platform/win/WaitableObject.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -132,4 +138,57 @@ DWORD GetCurrentThreadId() {
     if (t_threadId == 0)
         t_threadId = NewThreadId();
     return t_threadId;
+}
+
+namespace {
+
+// The kernel's sched_attr: glibc has no wrapper for sched_setattr.
+struct SchedAttr {
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+    std::uint32_t utilMin, utilMax;
+};
+
+// A slice this short lets a woken thread take its processor from one that has run longer; 0
+// is the scheduler's default.
+constexpr std::uint64_t kShortSliceNanoseconds = 500'000;
+const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(std::intptr_t(-2));
+
+} // namespace
+
+HANDLE GetCurrentThread() {
+    return kCurrentThread;
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+    if (thread != kCurrentThread) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const bool raised = priority > THREAD_PRIORITY_NORMAL;
+    SchedAttr attr{};
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0) {
+        SetLastError(DWORD(errno));
+        return FALSE;
+    }
+    // The slice applies to the ordinary policies only; any other is left as it is.
+    if (attr.policy == SCHED_OTHER || attr.policy == SCHED_BATCH) {
+        attr.size = sizeof attr;
+        attr.flags = 0;
+        attr.runtime = raised ? kShortSliceNanoseconds : 0;
+        if (syscall(SYS_sched_setattr, 0, &attr, 0) != 0) {
+            SetLastError(DWORD(errno));
+            return FALSE;
+        }
+    }
+    // 0 gives back the process's default slack.
+    if (prctl(PR_SET_TIMERSLACK, raised ? 1UL : 0UL, 0UL, 0UL, 0UL) != 0) {
+        SetLastError(DWORD(errno));
+        return FALSE;
+    }
+    return TRUE;
 }

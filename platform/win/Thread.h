@@ -40,3 +40,18 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 // A number for the calling thread, unique in the process and never 0; threads started here get
 // theirs from CreateThread's `threadId` before they run.
 DWORD GetCurrentThreadId();
+
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+
+// The calling thread's pseudo handle, good only on that thread.
+HANDLE GetCurrentThread();
+
+// Only the calling thread's (GetCurrentThread()). Above normal asks the scheduler to run the
+// thread soon after it wakes (short slices) and its timers to fire without slack: it gets no
+// larger share of the processors, which an ordinary user may not take here. Normal or below
+// gives back the system's defaults. FALSE with ERROR_INVALID_HANDLE for any other handle, or
+// with the system's error when the scheduler refuses.
+BOOL SetThreadPriority(HANDLE thread, int priority);

@@ -593,6 +593,13 @@ TEST_F(ColourAdjustmentFiltersTest, VectorAndPlainRowsGiveTheSameBytes) {
                     tone.balance = amount / 2;
                     EXPECT_EQ(both(CSplitTone::kKind, tone, in), "") << width << " " << bits;
                 }
+            if (bits == 24)
+                for (const int levels : {2, 3, 4, 7, 16, 100, 255}) {
+                    CPosterizeParams posterize;
+                    posterize.levels = levels;
+                    EXPECT_EQ(both(CPosterize::kKind, posterize, in), "")
+                        << width << " levels " << levels;
+                }
             for (const int shape : {0, 1, 2}) {
                 CMedianParams median;
                 median.medianShape = shape;

@@ -22,6 +22,9 @@ struct Listener {
     std::vector<std::string> events;
     std::vector<CTimeStamp> times;
     std::vector<std::chrono::nanoseconds> reportedAt; // the clock's time of each position
+    // The play clock at each position, when a controller is given.
+    CRFEditablePreviewController* controller = nullptr;
+    std::vector<double> playClockAt;
     void Add(std::string event) {
         const std::lock_guard guard(mutex);
         events.push_back(std::move(event));
@@ -37,6 +40,8 @@ struct Listener {
         const std::lock_guard guard(self->mutex);
         self->times.push_back(*time);
         self->reportedAt.push_back(CurrentClock().Now());
+        if (self->controller)
+            self->playClockAt.push_back(self->controller->GetClockSeconds());
         self->events.push_back("at " + std::to_string(time->ToFrameCount()) + " " +
                                std::to_string(update) + std::to_string(end));
     }
@@ -332,6 +337,54 @@ TEST_F(PreviewControllerTest, ASoundDeviceThatStartsLateHoldsTheFirstFrameAndNev
     }
 }
 
+TEST_F(PreviewControllerTest, EachFrameIsShownAsItsTimeComesAndALateWakeShiftsNoLaterOne) {
+    listener.controller = controller.get();
+    Attach();
+    ApplyGraph();
+    controller->Play();
+    // Sound is mixed as the clock runs, 5 ms a buffer, so the play clock keeps the clock's pace
+    // as the sound clock does; the clock moves in quarter milliseconds.
+    constexpr int kStepsABuffer = 20;
+    std::vector<std::uint8_t> buffer(882);
+    const auto mix = [&] {
+        CRFEditablePreviewController::PreviewAudioCallback(controller.get(), buffer.data(),
+                                                           int(buffer.size()));
+    };
+    constexpr std::size_t kLateAt = 40, kShown = 70;
+    bool jumped = false;
+    for (int step = 0; step < 40000 && listener.Events().size() < kShown; ++step) {
+        if (!jumped && listener.Events().size() == kLateAt) {
+            // Every thread wakes 70 ms late: frames of two slots are due at the wake.
+            jumped = true;
+            clock.Advance(70ms);
+            for (int n = 0; n < 14; ++n)
+                mix();
+        }
+        clock.Advance(250us);
+        if (step % kStepsABuffer == 0)
+            mix();
+        std::this_thread::sleep_for(30us);
+    }
+    controller->Stop(0, 0);
+    ASSERT_TRUE(jumped);
+    const std::lock_guard guard(listener.mutex);
+    const auto& times = listener.times;
+    ASSERT_GE(times.size(), kShown - 1);
+    // Past the first frames (the play clock holds at the sound start until it is mixed).
+    int lateAfterWake = 0;
+    for (std::size_t i = 10; i < times.size(); ++i) {
+        EXPECT_EQ(times[i].ToFrameCount(), times[i - 1].ToFrameCount() + 1)
+            << "every frame is shown, in order (report " << i << ")";
+        const double late = listener.playClockAt[i] - times[i].ToFrameCount() / 30.0;
+        EXPECT_GE(late, -1e-9) << "never before its time (report " << i << ")";
+        if (late > 0.004)
+            ++lateAfterWake;
+        EXPECT_LE(late, 0.072) << "report " << i;
+    }
+    EXPECT_LE(lateAfterWake, 2) << "only the frames due at the late wake are late; every slot "
+                                   "after them is on its time";
+}
+
 // --- the waits --------------------------------------------------------------------------------
 
 // A frame clock driven by the pacer, its passes taking `work` and every sleep waking `late`
@@ -373,6 +426,29 @@ TEST(FramePacer, CatchesUpAfterAShortStallAndStartsAgainAfterALongOne) {
     const std::vector<LONGLONG> longStall = PassLags(0, 20, 1000, 0, 5, 1'000'000);
     EXPECT_EQ(longStall[6] - longStall[5], 0) << "a period after the late pass";
     EXPECT_EQ(longStall[19], longStall[5]);
+}
+
+TEST(FramePacer, WhilePlayingThePassIsDueWhenTheFirstQueuedFrameIs) {
+    const CFramePacer pacer(1'000'000'000, 33333);
+    constexpr LONGLONG kLead = CFramePacer::kLeadMicroseconds;
+    const struct {
+        double now;
+        bool hasFrame;
+        double due;
+        LONGLONG wait;
+    } cases[] = {
+        {1.0, false, 0.0, CFramePacer::kEmptyQueueMicroseconds}, // looked at again soon
+        {1.0, true, 1.0, 0},                                     // due: at once
+        {1.05, true, 1.0, 0},                                    // late: at once
+        {1.0, true, 1.0 + 20e-6, 20},                            // close: to the frame
+        {1.0, true, 1.0 + 1e-3, 1000},
+        {1.0, true, 1.015625, 15625 - kLead}, // far: woken early, the rest read again then
+        {1.0, true, 5.0, 33333 - kLead},      // past a period: a period at most
+        {100.0, true, 100.0 + 1.5e-6, 2},     // rounded up, never before it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pacer.WaitForFrame(c.now, c.hasFrame, c.due), c.wait)
+            << c.now << " " << c.hasFrame << " " << c.due;
 }
 
 TEST(SleepMicroseconds, WaitsOnTheClockForTheWholeTime) {

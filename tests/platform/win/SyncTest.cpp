@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -498,3 +501,42 @@ TEST(Interlocked, ConcurrentIncrementsAreNotLost) {
 }
 
 } // namespace
+
+// The kernel's scheduling attributes of the calling thread: its slice, 0 for the default.
+std::uint64_t CurrentSlice() {
+    struct {
+        std::uint32_t size, policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime, deadline, period;
+        std::uint32_t utilMin, utilMax;
+    } attr{};
+    return syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 ? attr.runtime : ~0ull;
+}
+
+TEST(Thread, AHigherPriorityShortensTheCallersSliceAndTimerSlackAndNormalGivesThemBack) {
+    std::thread([] {
+        const std::uint64_t defaultSlice = CurrentSlice();
+        const int defaultSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        ASSERT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST));
+        EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1);
+        // Kernels before custom slices keep the default.
+        const std::uint64_t slice = CurrentSlice();
+        EXPECT_TRUE(slice == 500'000 || slice == defaultSlice) << slice;
+        ASSERT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL));
+        EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), defaultSlack);
+        EXPECT_EQ(CurrentSlice(), defaultSlice);
+    }).join();
+    int other = 0;
+    std::thread([&] { other = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0); }).join();
+    EXPECT_GT(other, 1) << "another thread keeps its slack";
+    const HANDLE thread = CreateThread(
+        nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+    ASSERT_TRUE(thread);
+    EXPECT_FALSE(SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE)) << "only the calling thread's";
+    ResumeThread(thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
