@@ -84,6 +84,11 @@ public:
     // The paragraph moves laid-out characters when it aligns its lines.
     void SetLayoutBox(const D2D1_RECT_F& box) { m_layoutBox = box; }
     const RECT& GetListBox() const { return m_listBox; }
+    // A measured list box follows its row when the row moves.
+    void OffsetListBox(int dy) {
+        m_listBox.top += dy;
+        m_listBox.bottom += dy;
+    }
 
 private:
     // The list font: face (at most 31 characters) and height, weight 400.
