@@ -81,6 +81,33 @@ TEST_F(MediaWorkerTest, ServesFrameRequestsInQueueOrderAndPostsTheElementIds) {
     queue.Stop();
 }
 
+TEST_F(MediaWorkerTest, CachedFramesAreServedInOnePassAndADecodeEndsIt) {
+    FileFrame(*cache, 3, CTimeStamp(1, 2));
+    FileFrame(*cache, 8, CTimeStamp());
+    CFrameRequestQueue queue(cache, poster, kMainWindow);
+    for (const int element : {30, 31, 32})
+        queue.QueueFrameRequest(3, CTimeStamp(1, 2), 0, element);
+    queue.QueueFrameRequest(7, CTimeStamp(), 0, 70); // not cached: this pass tries its decode
+    queue.QueueFrameRequest(8, CTimeStamp(), 0, 80);
+    const auto ids = [&] {
+        std::vector<WPARAM> out;
+        for (const PostedMessage& m : poster->Posted())
+            out.push_back(m.wParam);
+        return out;
+    };
+    ASSERT_TRUE(AdvanceUntil([&] { return !poster->Posted().empty(); }));
+    clock.WaitForWaiters(1); // the pass is over
+    EXPECT_EQ(ids(), (std::vector<WPARAM>{30, 31, 32}));
+    EXPECT_EQ(queue.GetPendingCount(), 1u) << "the failed decode ended the pass";
+    ASSERT_TRUE(AdvanceUntil([&] { return poster->Posted().size() == 4; }));
+    EXPECT_EQ(ids().back(), 80u);
+    // An idle worker waits for work, and a request wakes it.
+    Idle(3);
+    queue.QueueFrameRequest(8, CTimeStamp(), 0, 81);
+    ASSERT_TRUE(AdvanceUntil([&] { return poster->Posted().size() == 5; }));
+    queue.Stop();
+}
+
 TEST_F(MediaWorkerTest, AFailedDecodePostsNothingAndTheWorkerGoesOn) {
     FileFrame(*cache, 8, CTimeStamp());
     CFrameRequestQueue queue(cache, poster, kMainWindow);
