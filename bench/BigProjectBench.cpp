@@ -280,17 +280,24 @@ struct ScrollRun {
 // of five; 0 when it never changed within two seconds.
 double TimedRepaint(const rfbench::ScreenWatch& watch, const rfbench::ScreenArea& box,
                     const std::vector<std::string>& input) {
+    // A band across the middle of the area, looked at every millisecond: the watch must not
+    // take the cores the editor and the X server share with it.
+    const int rows = std::min(box.height, 32);
+    const rfbench::ScreenArea band{box.x, box.y + (box.height - rows) / 2, box.width, rows};
     std::vector<double> times;
     for (int round = 0; round < 5; ++round) {
-        const std::vector<std::uint32_t> before = WaitStill(watch, box, 0.3);
+        WaitStill(watch, box, 0.3);
+        const std::vector<std::uint32_t> before = watch.Grab(band);
         const auto start = Clock::now();
         const pid_t pid = rfbench::SpawnQuiet(input);
         double changed = 0;
-        while (pid > 0 && Seconds(Clock::now() - start) < 2)
-            if (watch.Grab(box) != before) {
+        while (pid > 0 && Seconds(Clock::now() - start) < 2) {
+            if (watch.Grab(band) != before) {
                 changed = Seconds(Clock::now() - start) * 1000;
                 break;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (pid > 0)
             waitpid(pid, nullptr, 0);
         if (changed == 0)
