@@ -280,19 +280,29 @@ struct ScrollRun {
 // of five; 0 when it never changed within two seconds.
 double TimedRepaint(const rfbench::ScreenWatch& watch, const rfbench::ScreenArea& box,
                     const std::vector<std::string>& input) {
-    // A band across the middle of the area, looked at every millisecond: the watch must not
-    // take the cores the editor and the X server share with it.
-    const int rows = std::min(box.height, 32);
-    const rfbench::ScreenArea band{box.x, box.y + (box.height - rows) / 2, box.width, rows};
+    // Three bands across the area, looked at every millisecond: the watch must not take the
+    // cores the editor and the X server share with it.
+    const int rows = std::min(box.height / 3, 16);
+    std::vector<rfbench::ScreenArea> bands;
+    for (const int third : {1, 3, 5})
+        bands.push_back({box.x, box.y + box.height * third / 6 - rows / 2, box.width, rows});
+    const auto grab = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (const rfbench::ScreenArea& band : bands) {
+            const std::vector<std::uint32_t> part = watch.Grab(band);
+            pixels.insert(pixels.end(), part.begin(), part.end());
+        }
+        return pixels;
+    };
     std::vector<double> times;
     for (int round = 0; round < 5; ++round) {
         WaitStill(watch, box, 0.3);
-        const std::vector<std::uint32_t> before = watch.Grab(band);
+        const std::vector<std::uint32_t> before = grab();
         const auto start = Clock::now();
         const pid_t pid = rfbench::SpawnQuiet(input);
         double changed = 0;
         while (pid > 0 && Seconds(Clock::now() - start) < 2) {
-            if (watch.Grab(band) != before) {
+            if (grab() != before) {
                 changed = Seconds(Clock::now() - start) * 1000;
                 break;
             }
