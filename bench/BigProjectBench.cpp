@@ -350,6 +350,8 @@ ScrollRun ProbeScroll(pid_t pid, const std::string& title) {
     }
     run.acrossMs = TimedRepaint(watch, box, across);
     run.downMs = TimedRepaint(watch, box, down);
+    if (run.acrossMs == 0 || run.downMs == 0)
+        run.why = "(0: no repaint reached the screen within 2 s of a scroll)";
     std::vector<double> starts;
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
