@@ -432,8 +432,10 @@ void CTrackViewer::OnPaint() {
     const CRect bounds(paint.m_ps.rcPaint);
     if (bounds.IsRectEmpty())
         return;
-    if (parts.empty())
-        parts.push_back(bounds);
+    // Many small pieces (the bands of a waveform pass) cost more in buffers than they save.
+    constexpr size_t kMostParts = 16;
+    if (parts.empty() || parts.size() > kMostParts)
+        parts.assign(1, bounds);
     for (const CRect& part : parts)
         PaintPart(paint, part);
 }
