@@ -5,9 +5,13 @@
 // consumer: the timeline loaded and written out, nothing rendered). Printed for each project:
 // the editor's time to its main window, the time until it is idle (a whole second under 3 % of
 // a core), its peak resident size and thread count; melt's time to loaded and peak resident
-// size; and ours over melt's for both.
-//   bench_big_project [--keep] [CASE...]   cases: 2000 20000 100000 tracks tracks0 (all by
-//   default); --keep leaves the generated projects and media in their folder for a profile
+// size; and ours over melt's for both. Once idle, the timeline is scrolled as a user scrolls
+// it (xdotool's wheel over the track area: Shift for across, plain for down) and the time from
+// the input to its repaint reaching the screen is taken from the X server's pixels (the median
+// of five, the xdotool start included; its own start time is printed beside). A project of
+// 100 tracks of 1,000 captions has no melt peer: its resident size stands alone.
+//   bench_big_project [--keep] [CASE...]   cases: 2000 20000 100000 tracks tracks0 captions (all
+//   by default); --keep leaves the generated projects and media in their folder for a profile
 #include "bench/PeerRun.h"
 #include "bench/Stated.h"
 #include "document/CurrentDocument.h"
@@ -16,8 +20,10 @@
 #include "document/MediaBinLinks.h"
 #include "document/MediaInfoManager.h"
 #include "document/ProjectFile.h"
+#include "document/TCaption.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
+#include "document/TextInfo.h"
 #include "document/TrackElementFactory.h"
 #include "engine_api/Engine.h"
 #include "platform/win/TextConversion.h"
@@ -27,16 +33,23 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
+
+// Last: Xlib's macros (Status, None, Bool) would reach into the headers above.
+#include "bench/ScreenWatch.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -50,12 +63,14 @@ struct Case {
     const char* name;
     int tracks;
     int clips;
-    bool allAtZero; // one clip a track, every one at 0 s; otherwise end to end on each track
+    bool allAtZero;        // one clip a track, every one at 0 s; otherwise end to end on each track
+    bool captions = false; // caption clips with a line of text each, not media clips
 };
 
 const Case kCases[] = {
-    {"2000", 10, 2000, false},     {"20000", 10, 20000, false},   {"100000", 10, 100000, false},
-    {"tracks", 6000, 6000, false}, {"tracks0", 6000, 6000, true},
+    {"2000", 10, 2000, false},     {"20000", 10, 20000, false},
+    {"100000", 10, 100000, false}, {"tracks", 6000, 6000, false},
+    {"tracks0", 6000, 6000, true}, {"captions", 100, 100000, false, true},
 };
 
 // Where clip `i` goes: its track and its start in seconds.
@@ -69,8 +84,17 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// Bytes the heap holds in use.
+double HeapBytes() {
+    return double(mallinfo2().uordblks) + double(mallinfo2().hblkhd);
+}
+
+// The heap the last BuildProject's model held per clip, the media item and tracks included.
+double g_modelBytesPerClip = 0;
+
 // The project through the model, as the editor's own edits make it; seconds taken.
 double BuildProject(const Case& c, const std::string& media, const std::string& path) {
+    const double heapBefore = HeapBytes();
     const auto start = Clock::now();
     auto document = std::make_unique<CTDocument>();
     document->NewDocument();
@@ -89,8 +113,16 @@ double BuildProject(const Case& c, const std::string& media, const std::string& 
     for (int i = 0; i < c.clips; ++i) {
         const auto [t, at] = Place(c, i);
         auto track = std::dynamic_pointer_cast<CTTrack>(document->GetChildAt(1 + t));
-        std::shared_ptr<CTElement> clip =
-            CreateMediaElement(document.get(), track.get(), items[0].get());
+        std::shared_ptr<CTElement> clip;
+        if (!c.captions) {
+            clip = CreateMediaElement(document.get(), track.get(), items[0].get());
+        } else if (auto caption = CreateCaptionElement(document.get(), track.get())) {
+            caption->GetTextInfo().SetText(CString(L"Caption ") +
+                                           CString(std::to_wstring(i).c_str()) + L"\r\n");
+            caption->SetSelected(0);
+            caption->SetNewMark(0);
+            clip = caption;
+        }
         if (!track || !clip) {
             std::fprintf(stderr, "bench_big_project: no clip %d\n", i);
             return 0;
@@ -100,6 +132,7 @@ double BuildProject(const Case& c, const std::string& media, const std::string& 
         track->AddChild(clip);
     }
     const double built = Seconds(Clock::now() - start);
+    g_modelBytesPerClip = (HeapBytes() - heapBefore) / c.clips;
     std::ofstream(path) << WriteProjectText(*document, 0, 0);
     SetCurrentDocument(nullptr);
     return built;
@@ -184,10 +217,156 @@ bool WindowShown(pid_t pid, const std::string& title) {
            WEXITSTATUS(status) == 0;
 }
 
+// The program's standard output, from an argument vector (no shell).
+std::string OutputOf(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t n; !failed && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    if (!failed)
+        waitpid(pid, nullptr, 0);
+    return out;
+}
+
+bool Run(const std::vector<std::string>& args) {
+    const pid_t pid = rfbench::SpawnQuiet(args);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Grabs the area until it has not changed for `quiet` seconds (at most ten seconds).
+std::vector<std::uint32_t> WaitStill(const rfbench::ScreenWatch& watch,
+                                     const rfbench::ScreenArea& area, double quiet) {
+    const auto start = Clock::now();
+    std::vector<std::uint32_t> last = watch.Grab(area);
+    auto since = Clock::now();
+    while (Seconds(Clock::now() - since) < quiet && Seconds(Clock::now() - start) < 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<std::uint32_t> now = watch.Grab(area);
+        if (now != last) {
+            last = std::move(now);
+            since = Clock::now();
+        }
+    }
+    return last;
+}
+
+struct ScrollRun {
+    double acrossMs = 0, downMs = 0; // medians; 0 when the scroll showed no change
+    double xdotoolMs = 0;            // xdotool's own start and end, the median of five
+    std::string why;
+};
+
+// Milliseconds from starting the input to the area's first change on the screen, the median
+// of five; 0 when it never changed within two seconds.
+double TimedRepaint(const rfbench::ScreenWatch& watch, const rfbench::ScreenArea& box,
+                    const std::vector<std::string>& input) {
+    // Three bands across the area, looked at every millisecond: the watch must not take the
+    // cores the editor and the X server share with it.
+    const int rows = std::min(box.height / 3, 16);
+    std::vector<rfbench::ScreenArea> bands;
+    for (const int third : {1, 3, 5})
+        bands.push_back({box.x, box.y + box.height * third / 6 - rows / 2, box.width, rows});
+    const auto grab = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (const rfbench::ScreenArea& band : bands) {
+            const std::vector<std::uint32_t> part = watch.Grab(band);
+            pixels.insert(pixels.end(), part.begin(), part.end());
+        }
+        return pixels;
+    };
+    std::vector<double> times;
+    for (int round = 0; round < 5; ++round) {
+        WaitStill(watch, box, 0.3);
+        const std::vector<std::uint32_t> before = grab();
+        const auto start = Clock::now();
+        const pid_t pid = rfbench::SpawnQuiet(input);
+        double changed = 0;
+        while (pid > 0 && Seconds(Clock::now() - start) < 2) {
+            if (grab() != before) {
+                changed = Seconds(Clock::now() - start) * 1000;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        if (changed == 0)
+            return 0;
+        times.push_back(changed);
+    }
+    return rfbench::Median(times);
+}
+
+// Scrolls the editor's timeline with the wheel and times the repaints; the track area is the
+// part of the window that a first scroll changes, found by pointing at a few heights.
+ScrollRun ProbeScroll(pid_t pid, const std::string& title) {
+    ScrollRun run;
+    rfbench::ScreenWatch watch;
+    const std::string found = OutputOf(
+        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", title});
+    const rfbench::ScreenArea window =
+        watch.IsOpen() && !found.empty() ? watch.AreaOf(std::stoul(found)) : rfbench::ScreenArea{};
+    if (window.Empty()) {
+        run.why = "no window to scroll";
+        return run;
+    }
+    const std::vector<std::string> across{"xdotool", "keydown", "shift", "click",
+                                          "5",       "keyup",   "shift"};
+    const std::vector<std::string> down{"xdotool", "click", "5"};
+    rfbench::ScreenArea box;
+    for (const double height : {0.80, 0.70, 0.88, 0.62, 0.55}) {
+        const int x = window.x + window.width * 6 / 10;
+        const int y = window.y + static_cast<int>(window.height * height);
+        Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        const std::vector<std::uint32_t> before = WaitStill(watch, window, 1.0);
+        Run(across);
+        box = rfbench::ScreenWatch::Changed(window, before, WaitStill(watch, window, 0.5));
+        if (!box.Empty())
+            break;
+    }
+    if (box.Empty()) {
+        run.why = "no scroll seen";
+        return run;
+    }
+    run.acrossMs = TimedRepaint(watch, box, across);
+    run.downMs = TimedRepaint(watch, box, down);
+    if (run.acrossMs == 0 || run.downMs == 0)
+        run.why = "(0: no repaint reached the screen within 2 s of a scroll)";
+    std::vector<double> starts;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        Run({"xdotool", "getmouselocation"});
+        starts.push_back(Seconds(Clock::now() - start) * 1000);
+    }
+    run.xdotoolMs = rfbench::Median(starts);
+    return run;
+}
+
 struct EditorRun {
     double window = 0, idle = 0; // seconds from the start; 0 when never reached
     long peakRssKb = 0;
     int peakThreads = 0;
+    ScrollRun scroll;
     std::string why;
 };
 
@@ -231,6 +410,12 @@ EditorRun RunEditor(const std::string& project, const std::string& home, const s
         run.why = "no window within the limit";
     else if (run.idle == 0 && run.why.empty())
         run.why = "never idle within the limit";
+    if (run.window > 0 && ReadFacts(pid).alive)
+        run.scroll = ProbeScroll(pid, title);
+    if (const ProcessFacts facts = ReadFacts(pid); facts.alive) {
+        run.peakRssKb = std::max(run.peakRssKb, facts.peakRssKb);
+        run.peakThreads = std::max(run.peakThreads, facts.threads);
+    }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return run;
@@ -323,20 +508,33 @@ int main(int argc, char** argv) {
         const std::string project = (folder / (name + ".rfpjx")).string();
         const std::string mlt = (folder / (name + ".mlt")).string();
         const double built = BuildProject(*c, media, project);
-        WriteMlt(*c, media, mlt);
+        if (!c->captions)
+            WriteMlt(*c, media, mlt);
         constexpr double kLimitSeconds = 300;
         const EditorRun ours =
             RunEditor(project, (folder / ("home-" + name)).string(), name, kLimitSeconds);
-        const PeerRun melt = RunMelt(mlt, (folder / (name + "-out.mlt")).string(), kLimitSeconds);
-        std::printf(
-            "%-8s build %.2f s  window %.2f s  idle %.2f s (%.2f s after the window)  "
-            "peak %.0f MB  threads %d  |  melt loaded %.2f s  peak %.0f MB  |  "
-            "window_over_melt %.2f  peak_over_melt %.2f%s%s\n",
-            c->name, built, ours.window, ours.idle, ours.idle > 0 ? ours.idle - ours.window : 0.0,
-            ours.peakRssKb / 1024.0, ours.peakThreads, melt.seconds, melt.peakRssKb / 1024.0,
-            melt.seconds > 0 ? ours.window / melt.seconds : 0.0,
-            melt.peakRssKb > 0 ? double(ours.peakRssKb) / double(melt.peakRssKb) : 0.0,
-            ours.why.empty() ? "" : "  (", ours.why.empty() ? "" : (ours.why + ")").c_str());
+        const PeerRun melt =
+            c->captions ? PeerRun{}
+                        : RunMelt(mlt, (folder / (name + "-out.mlt")).string(), kLimitSeconds);
+        std::printf("%-8s build %.2f s (model %.1f KB a clip)  window %.2f s  idle %.2f s (%.2f s "
+                    "after the window)  "
+                    "peak %.0f MB  threads %d  scroll across %.1f ms  down %.1f ms "
+                    "(xdotool %.1f ms)%s%s  |  ",
+                    c->name, built, g_modelBytesPerClip / 1024, ours.window, ours.idle,
+                    ours.idle > 0 ? ours.idle - ours.window : 0.0, ours.peakRssKb / 1024.0,
+                    ours.peakThreads, ours.scroll.acrossMs, ours.scroll.downMs,
+                    ours.scroll.xdotoolMs, ours.scroll.why.empty() ? "" : " ",
+                    ours.scroll.why.c_str());
+        if (c->captions)
+            std::printf("melt: no caption peer");
+        else
+            std::printf("melt loaded %.2f s  peak %.0f MB  |  window_over_melt %.2f  "
+                        "peak_over_melt %.2f",
+                        melt.seconds, melt.peakRssKb / 1024.0,
+                        melt.seconds > 0 ? ours.window / melt.seconds : 0.0,
+                        melt.peakRssKb > 0 ? double(ours.peakRssKb) / double(melt.peakRssKb) : 0.0);
+        std::printf("%s%s\n", ours.why.empty() ? "" : "  (",
+                    ours.why.empty() ? "" : (ours.why + ")").c_str());
         std::fflush(stdout);
     }
     if (keep) {

@@ -6,7 +6,8 @@
 #include <algorithm>
 
 CAudioInfoDecodeService::CAudioInfoDecodeService() {
-    m_worker.Start([this] { return AudioDecodeThread(); });
+    m_worker.Start([this] { return AudioDecodeThread(); },
+                   [this] { return GetPendingCount() > 0; });
 }
 
 CAudioInfoDecodeService::~CAudioInfoDecodeService() {
@@ -34,6 +35,7 @@ bool CAudioInfoDecodeService::Push(Entry entry) {
             if (waiting.mediaId == entry.mediaId)
                 return false;
     m_jobs.push_back(std::move(entry));
+    m_worker.Wake();
     return true;
 }
 

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -43,8 +45,26 @@ D2D1_COLOR_F ColorOf(COLORREF color) {
 } // namespace
 
 CCharacterInfo::CCharacterInfo(CTextBase* parent)
-    : CTextBase(parent), m_fontSize(CDpiScale::ScaleX(14)), m_listColor(CUITheme::GetColor098()),
+    : CTextBase(parent), m_fontFamily(SharedFace(CString())), m_fontSize(CDpiScale::ScaleX(14)),
+      m_listFace(SharedFace(L"Tahoma")), m_listColor(CUITheme::GetColor098()),
       m_listHeight(CDpiScale::ScaleX(14)) {}
+
+std::shared_ptr<const CString> CCharacterInfo::SharedFace(const CString& face) {
+    // The two names every character starts with are looked up once.
+    static const std::shared_ptr<const CString> none = std::make_shared<const CString>();
+    static const std::shared_ptr<const CString> tahoma = std::make_shared<const CString>(L"Tahoma");
+    if (face.IsEmpty())
+        return none;
+    if (face == *tahoma)
+        return tahoma;
+    static std::mutex lock;
+    static auto* names = new std::unordered_map<std::wstring, std::shared_ptr<const CString>>;
+    std::lock_guard<std::mutex> hold(lock);
+    std::shared_ptr<const CString>& shared = (*names)[face.str()];
+    if (!shared)
+        shared = std::make_shared<const CString>(face);
+    return shared;
+}
 
 void CCharacterInfo::Assign(const CTextBase& source) {
     if (const auto* character = dynamic_cast<const CCharacterInfo*>(&source))
@@ -134,8 +154,8 @@ void CCharacterInfo::DrawDirect2D(ID2D1DeviceContext* context, IDWriteFactory* f
 
 void CCharacterInfo::FillListFont(LOGFONTW& font) const {
     font = LOGFONTW{};
-    const int length = std::min(m_listFace.GetLength(), LF_FACESIZE - 1);
-    std::copy_n(m_listFace.GetString(), length, font.lfFaceName);
+    const int length = std::min(m_listFace->GetLength(), LF_FACESIZE - 1);
+    std::copy_n(m_listFace->GetString(), length, font.lfFaceName);
     font.lfFaceName[length] = 0;
     font.lfHeight = m_listHeight;
     font.lfWeight = 400;
@@ -157,7 +177,7 @@ void CCharacterInfo::DrawGdiPlus(CDC& dc, int offset) {
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     const Gdiplus::Font font(dc.GetSafeHdc(), &logFont);
     if (font.GetLastStatus() != Gdiplus::Ok) {
-        LogError("canvas", "caption list font %ls: status %d", m_listFace.GetString(),
+        LogError("canvas", "caption list font %ls: status %d", m_listFace->GetString(),
                  static_cast<int>(font.GetLastStatus()));
         return;
     }
@@ -179,7 +199,7 @@ void CCharacterInfo::MeasureGdiPlus(HDC dc, int& penX, int& penY, const RECT& bo
     Gdiplus::Graphics graphics(dc);
     const Gdiplus::Font font(dc, &logFont);
     if (font.GetLastStatus() != Gdiplus::Ok) {
-        LogError("canvas", "caption list font %ls: status %d", m_listFace.GetString(),
+        LogError("canvas", "caption list font %ls: status %d", m_listFace->GetString(),
                  static_cast<int>(font.GetLastStatus()));
         return;
     }

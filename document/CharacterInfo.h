@@ -6,6 +6,8 @@
 #include "platform/d2d/D2DTypes.h"
 #include "platform/win/WinTypes.h"
 
+#include <memory>
+
 class ICaptionTextMeasurer;
 struct LOGFONTW;
 
@@ -29,10 +31,10 @@ public:
     void SetItalic(int italic) override { m_italic = italic; }
     void SetUnderline(int underline) override { m_underline = underline; }
     void SetSpareStyle(int style) override { m_extraStyle = style; }
-    void SetExtraText(const CString& family) override { m_fontFamily = family; }
+    void SetExtraText(const CString& family) override { m_fontFamily = SharedFace(family); }
     void SetColorValue(int color) override { m_textColor = static_cast<COLORREF>(color); }
     void SetSizeValue(int size) override { m_fontSize = size; }
-    void SetPreviewFace(const CString& face) override { m_listFace = face; }
+    void SetPreviewFace(const CString& face) override { m_listFace = SharedFace(face); }
     void SetPreviewColor(int color) override { m_listColor = static_cast<COLORREF>(color); }
     void SetPreviewSize(int height) override { m_listHeight = height; }
     CString GetText() const override { return m_text; }
@@ -73,10 +75,10 @@ public:
     int GetExtraStyle() const { return m_extraStyle; }
     int GetFits() const { return m_fits; }
     int GetDimmed() const { return m_dimmed; }
-    const CString& GetFontFamily() const { return m_fontFamily; }
+    const CString& GetFontFamily() const { return *m_fontFamily; }
     COLORREF GetTextColor() const { return m_textColor; }
     int GetFontSize() const { return m_fontSize; }
-    const CString& GetListFace() const { return m_listFace; }
+    const CString& GetListFace() const { return *m_listFace; }
     COLORREF GetListColor() const { return m_listColor; }
     int GetListHeight() const { return m_listHeight; }
     float GetScale() const { return m_scale; }
@@ -84,10 +86,17 @@ public:
     // The paragraph moves laid-out characters when it aligns its lines.
     void SetLayoutBox(const D2D1_RECT_F& box) { m_layoutBox = box; }
     const RECT& GetListBox() const { return m_listBox; }
+    // A measured list box follows its row when the row moves.
+    void OffsetListBox(int dy) {
+        m_listBox.top += dy;
+        m_listBox.bottom += dy;
+    }
 
 private:
     // The list font: face (at most 31 characters) and height, weight 400.
     void FillListFont(LOGFONTW& font) const;
+    // Face names repeat in every character of a caption: each name is kept once, shared.
+    static std::shared_ptr<const CString> SharedFace(const CString& face);
 
     int m_bold = 0;
     int m_italic = 0;
@@ -96,10 +105,10 @@ private:
     int m_selected = 0;
     int m_fits = 1;
     int m_dimmed = 0;
-    CString m_fontFamily;
+    std::shared_ptr<const CString> m_fontFamily;
     COLORREF m_textColor = 0xFFFFFF;
     int m_fontSize;
-    CString m_listFace = L"Tahoma";
+    std::shared_ptr<const CString> m_listFace;
     COLORREF m_listColor;
     int m_listHeight;
     CString m_text;

@@ -8,7 +8,7 @@ CFrameRequestQueue::CFrameRequestQueue(std::shared_ptr<CMediaFrameCacheManager> 
                                        std::shared_ptr<IWindowPoster> poster, HWND mainWindow)
     : m_cache(std::move(cache)), m_poster(std::move(poster)), m_mainWindow(mainWindow) {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_worker.Start([this] { return FrameCacheWorker(); });
+    m_worker.Start([this] { return FrameCacheWorker(); }, [this] { return GetPendingCount() > 0; });
     m_running = 1;
 }
 
@@ -22,6 +22,7 @@ bool CFrameRequestQueue::QueueFrameRequest(int mediaId, const CTimeStamp& time, 
     if (!m_running)
         return false;
     m_requests.push_back({mediaId, elementId, time, size});
+    m_worker.Wake();
     return true;
 }
 
@@ -51,21 +52,27 @@ bool CFrameRequestQueue::PopFrameRequest(CFrameRequest& request) {
     return true;
 }
 
+// A pass decodes at most one frame; requests whose frame is cached already are served in the
+// same pass, so that the clips of one item at one in-point do not wait 10 ms each for it.
 bool CFrameRequestQueue::FrameCacheWorker() {
     CFrameRequest request;
-    if (!PopFrameRequest(request))
-        return true;
-    const CFrameKey key = MakeFrameKey(request.mediaId, request.time);
-    SIZE box{int(std::uint32_t(request.size)), int(std::uint32_t(request.size >> 32))};
-    const std::shared_ptr<CMediaFrameCacheManager> cache = m_cache;
-    if (!cache || CMediaFrameCacheManager::DecodeAndCache(*cache, key, box) ==
-                      CMediaFrameCacheManager::kNotDecoded) {
-        OutputDebugStringW(L"Frame cache: a thumbnail could not be decoded.\n");
-        return true;
+    while (PopFrameRequest(request)) {
+        const CFrameKey key = MakeFrameKey(request.mediaId, request.time);
+        SIZE box{int(std::uint32_t(request.size)), int(std::uint32_t(request.size >> 32))};
+        const std::shared_ptr<CMediaFrameCacheManager> cache = m_cache;
+        const int result = cache ? CMediaFrameCacheManager::DecodeAndCache(*cache, key, box)
+                                 : CMediaFrameCacheManager::kNotDecoded;
+        if (result == CMediaFrameCacheManager::kNotDecoded) {
+            OutputDebugStringW(L"Frame cache: a thumbnail could not be decoded.\n");
+            return true;
+        }
+        if (m_worker.IsStopRequested())
+            return false;
+        if (m_poster && m_poster->Exists(m_mainWindow))
+            m_poster->Post(m_mainWindow, kMsgFrameCached, static_cast<WPARAM>(request.elementId),
+                           0);
+        if (result != CMediaFrameCacheManager::kAlreadyCached)
+            return true;
     }
-    if (m_worker.IsStopRequested())
-        return false;
-    if (m_poster && m_poster->Exists(m_mainWindow))
-        m_poster->Post(m_mainWindow, kMsgFrameCached, static_cast<WPARAM>(request.elementId), 0);
     return true;
 }

@@ -1,7 +1,8 @@
 // CFrameRequestQueue: thumbnail requests of video clips, served one at a time by a worker that
 // has the thumbnail cache decode them (at the request's size: width in the low, height in the
 // high 32 bits) and tells the main window (kMsgFrameCached, element id, 0) of every frame
-// decoded or already cached.
+// decoded or already cached. The worker decodes at most one frame every 10 ms; requests whose
+// frame is cached are served without waiting their turn.
 #pragma once
 
 #include "document/MediaBinLinks.h"

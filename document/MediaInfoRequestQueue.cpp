@@ -5,7 +5,8 @@
 CMediaInfoRequestQueue::CMediaInfoRequestQueue(Lookup lookup, std::shared_ptr<IMediaProber> prober,
                                                Probed probed)
     : m_lookup(std::move(lookup)), m_prober(std::move(prober)), m_probed(std::move(probed)) {
-    m_worker.Start([this] { return MediaInfoProbeThread(); });
+    m_worker.Start([this] { return MediaInfoProbeThread(); },
+                   [this] { return GetPendingCount() > 0; });
 }
 
 CMediaInfoRequestQueue::~CMediaInfoRequestQueue() {
@@ -23,6 +24,7 @@ void CMediaInfoRequestQueue::Push(const std::vector<std::shared_ptr<CMediaInfo>>
             continue;
         PushOne(*item, item->HasProbePriority() ? 0 : 1);
     }
+    m_worker.Wake();
 }
 
 void CMediaInfoRequestQueue::PushOne(const CMediaInfo& item, int list) {

@@ -77,8 +77,23 @@ void CTAudioStream::LayoutAudioEnvelope(int full) {
         property->UpdateLinePoints(property->GetPixelsPerPercent());
         return;
     }
+    // The screen points cover the visible part only: a clip well outside the view has none to
+    // build (the points' own visibility test, in times, decides the clips near its edges).
+    if (!IsNearTheView())
+        return;
     if (const double ratio = GetSamplesPerPixel(); ratio > 0.0)
         property->BuildScreenPoints(ratio, property->GetPixelsPerPercent());
+}
+
+bool CTAudioStream::IsNearTheView() const {
+    const CTDocument* document = OwningDocument();
+    const CTrackViewerLink* view = document ? document->GetView() : nullptr;
+    if (!view)
+        return true;
+    const int margin = 4;
+    const int left = document->GetScrollX() - margin;
+    const int right = document->GetScrollX() + view->GetViewRect().Width() + margin;
+    return m_x + m_width >= left && m_x <= right;
 }
 
 void CTAudioStream::StopWatchers() {

@@ -95,6 +95,9 @@ protected:
     CTAudioStream(CTContainer* parent, CTDocument* document, CMediaInfo* item);
 
 private:
+    // The clip's track rectangle meets the view, give or take a few pixels (true without a view).
+    bool IsNearTheView() const;
+
     // What the watcher thread reaches, fixed on the main thread when it starts.
     struct WatcherTarget {
         std::shared_ptr<CAudioProperty> property; // kept alive if the clip drops it

@@ -1,5 +1,6 @@
 #include "document/TContainer.h"
 
+#include "platform/mfc/DC.h"
 #include "properties/TransitionLock.h"
 
 #include <algorithm>
@@ -297,9 +298,19 @@ void CTContainer::SetDropTarget(int dropTarget) {
         child->SetDropTarget(dropTarget);
 }
 
+// Only the clips that meet the DC's drawable area draw: a repaint of a strip costs the clips in
+// the strip, and clips scrolled out of view cost a rectangle test each.
 void CTContainer::Draw(CDC& dc, POINT origin) {
-    for (const auto& child : m_children)
+    CRect area;
+    const bool bounded = dc.GetClipBox(&area) != ERROR;
+    area.OffsetRect(origin);
+    for (const auto& child : m_children) {
+        CRect meet;
+        const CRect drawn = child->GetDrawnRect();
+        if (bounded && !child->IsContainer() && !meet.IntersectRect(&drawn, &area))
+            continue;
         child->Draw(dc, origin);
+    }
 }
 
 void CTContainer::DrawDropTarget(CDC& dc, POINT origin) {

@@ -43,6 +43,8 @@ public:
     // The client rectangle cut to the track view's client area; each edge the cut moved lies
     // a further ScaleXByStep(2 x ScaleXByStep(3)) out, so that rounded corners stay hidden.
     CRect GetVisibleClientRect() const;
+    // Where Draw may touch: the client rectangle and the antialiased pixel around it.
+    CRect GetDrawnRect() const;
     void SaveTrimAnchor();
     // The touching sibling before (after) this element that can take a transition, or null.
     CTElement* GetNeighbourElement(int before) const;

@@ -77,6 +77,12 @@ CRect CTElement::GetVisibleClientRect() const {
     return CutToView(GetClientRect(), View());
 }
 
+CRect CTElement::GetDrawnRect() const {
+    CRect drawn = GetClientRect();
+    drawn.InflateRect(CDpiScale::ScaleXByStep(1), CDpiScale::ScaleYByStep(1));
+    return drawn;
+}
+
 void CTElement::DrawBody(CDC& dc, POINT origin) {
     const CRect body = Shifted(GetVisibleClientRect(), origin);
     const SIZE r = CornerRadius(body, CDpiScale::ScaleXByStep(2), CDpiScale::ScaleYByStep(2));

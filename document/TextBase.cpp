@@ -11,6 +11,7 @@ bool ValidRange(int first, int last, int count) {
 } // namespace
 
 void CTextContainer::InsertChildAt(int position, TextNodePtr child) {
+    NoteChange();
     if (position > GetChildCount()) {
         m_children.push_back(std::move(child));
         return;
@@ -19,12 +20,14 @@ void CTextContainer::InsertChildAt(int position, TextNodePtr child) {
 }
 
 void CTextContainer::RemoveChildAt(int index) {
+    NoteChange();
     if (index < 0 || index >= GetChildCount())
         return;
     m_children.erase(m_children.begin() + index);
 }
 
 void CTextContainer::RemoveChildRange(int first, int last) {
+    NoteChange();
     if (!ValidRange(first, last, GetChildCount()))
         return;
     m_children.erase(m_children.begin() + first, m_children.begin() + last + 1);
@@ -54,47 +57,57 @@ void CTextContainer::DrawGdiPlus(CDC& dc, int offset) {
 }
 
 void CTextContainer::SetBold(int bold) {
+    NoteChange();
     ForSelectedStyleTargets([&](CTextBase& node) { node.SetBold(bold); });
 }
 
 void CTextContainer::SetItalic(int italic) {
+    NoteChange();
     ForSelectedStyleTargets([&](CTextBase& node) { node.SetItalic(italic); });
 }
 
 void CTextContainer::SetUnderline(int underline) {
+    NoteChange();
     ForSelectedStyleTargets([&](CTextBase& node) { node.SetUnderline(underline); });
 }
 
 void CTextContainer::SetSpareStyle(int style) {
+    NoteChange();
     ForSelectedStyleTargets([&](CTextBase& node) { node.SetExtraStyle(style); });
 }
 
 void CTextContainer::SetExtraText(const CString& text) {
+    NoteChange();
     for (const TextNodePtr& child : m_children)
         child->SetFontFamily(text);
 }
 
 void CTextContainer::SetColorValue(int color) {
+    NoteChange();
     for (const TextNodePtr& child : m_children)
         child->SetColorValue(color);
 }
 
 void CTextContainer::SetSizeValue(int size) {
+    NoteChange();
     for (const TextNodePtr& child : m_children)
         child->SetFontSize(size);
 }
 
 void CTextContainer::SetPreviewFace(const CString& face) {
+    NoteChange();
     for (const TextNodePtr& child : m_children)
         child->SetListFace(face);
 }
 
 void CTextContainer::SetPreviewColor(int color) {
+    NoteChange();
     for (const TextNodePtr& child : m_children)
         child->SetListColor(color);
 }
 
 void CTextContainer::SetPreviewSize(int size) {
+    NoteChange();
     for (const TextNodePtr& child : m_children)
         child->SetListHeight(size);
 }
@@ -118,11 +131,13 @@ CString CTextContainer::GetSelectedText() const {
 }
 
 void CTextContainer::SetScale(float scale) {
+    NoteChange();
     for (const TextNodePtr& child : m_children)
         child->SetScale(scale);
 }
 
 void CTextContainer::SetGreyed(int greyed) {
+    NoteChange();
     for (const TextNodePtr& child : m_children)
         child->SetDimmed(greyed);
 }

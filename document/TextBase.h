@@ -85,8 +85,14 @@ public:
     void RemoveChildRange(int first, int last);
     // SetSelected(1) on 0-based children first to last, with the guards of RemoveChildRange.
     void SelectChildRange(int first, int last);
-    void RemoveAllChildren() { m_children.clear(); }
-    void AppendChild(TextNodePtr child) { m_children.push_back(std::move(child)); }
+    void RemoveAllChildren() {
+        NoteChange();
+        m_children.clear();
+    }
+    void AppendChild(TextNodePtr child) {
+        NoteChange();
+        m_children.push_back(std::move(child));
+    }
     int GetChildCount() const { return static_cast<int>(m_children.size()); }
     const TextNodePtr& GetChild(int index) const { return m_children[static_cast<size_t>(index)]; }
     const std::vector<TextNodePtr>& GetChildren() const { return m_children; }
@@ -115,8 +121,12 @@ public:
     int IsSelected() const override { return 0; }
     int HasContent() const override;
     int HasSelection() const override;
+    // Grows at every change made through this container's operations (the selection aside), so
+    // that what a view measured of the text is known to hold while the count stays.
+    unsigned GetChangeCount() const { return m_changeCount; }
 
 protected:
+    void NoteChange() { ++m_changeCount; }
     // f on every container child and every selected character child.
     template <class F>
     void ForSelectedStyleTargets(F&& f) {
@@ -126,4 +136,7 @@ protected:
     }
 
     std::vector<TextNodePtr> m_children;
+
+private:
+    unsigned m_changeCount = 0;
 };

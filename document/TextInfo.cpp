@@ -31,11 +31,13 @@ CString CTextInfo::GetSelectedText() const {
 }
 
 void CTextInfo::SetScale(float scale) {
+    NoteChange();
     m_scale = scale;
     CTextContainer::SetScale(scale);
 }
 
 void CTextInfo::Assign(const CTextBase& source) {
+    NoteChange();
     const auto* text = dynamic_cast<const CTextInfo*>(&source);
     if (!text || text == this)
         return;
@@ -52,6 +54,7 @@ void CTextInfo::Assign(const CTextBase& source) {
 // --- editing ----------------------------------------------------------------------------------
 
 void CTextInfo::SplitParagraph() {
+    NoteChange();
     auto paragraph = std::make_shared<CParagraphInfo>(this);
     if (GetChildCount() > 0) {
         CParagraphInfo* caret = CaretParagraph();
@@ -70,6 +73,7 @@ void CTextInfo::SplitParagraph() {
 }
 
 void CTextInfo::InsertCharacter(CCharacterInfo& prototype) {
+    NoteChange();
     CParagraphInfo* caret = CaretParagraph();
     if (!caret)
         return;
@@ -83,6 +87,7 @@ void CTextInfo::InsertCharacter(CCharacterInfo& prototype) {
 }
 
 void CTextInfo::Backspace() {
+    NoteChange();
     CParagraphInfo* caret = CaretParagraph();
     if (!caret)
         return;
@@ -111,6 +116,7 @@ void CTextInfo::Backspace() {
 }
 
 void CTextInfo::DeleteSelection() {
+    NoteChange();
     if (m_caretParagraph < 1)
         return;
     int firstPara = 0, firstPos = 0, lastPara = 0, lastPos = 0;
@@ -155,6 +161,7 @@ bool CTextInfo::HasCharacterAfterCaret() const {
 }
 
 void CTextInfo::DeleteCharacterAfterCaret() {
+    NoteChange();
     CParagraphInfo* caret = CaretParagraph();
     if (caret && m_caretPosition >= 1 && m_caretPosition <= caret->GetCount())
         caret->RemoveChildAt(m_caretPosition - 1);
@@ -255,6 +262,7 @@ CString CTextInfo::GetTextWithBreaks() const {
 }
 
 void CTextInfo::SetText(const CString& text) {
+    NoteChange();
     if (text.IsEmpty())
         return;
     CString rest = text;
@@ -300,6 +308,7 @@ void CTextInfo::CollectUnderlinePositions(std::vector<int>& out) const {
 }
 
 void CTextInfo::ApplyAttributeRange(int kind, int& first, int& last) {
+    NoteChange();
     for (int p = 1; p <= GetParagraphCount() && last > 0; ++p) {
         CParagraphInfo* paragraph = ParagraphAt(p);
         const int n = paragraph->GetCount();

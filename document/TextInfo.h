@@ -105,6 +105,8 @@ public:
     void MeasureHeight(HDC dc, int& height, const RECT& box, const LOGFONTW* font) {
         MeasurePreviewHeight(dc, height, box, font);
     }
+    // Moves what the preview measured down by dy, as measuring dy lower would place it.
+    void OffsetPreview(int dy);
 
     // --- fields -------------------------------------------------------------------------------
     int GetParagraphCount() const { return GetChildCount(); }

@@ -230,3 +230,11 @@ void CTextInfo::MeasurePreviewHeight(HDC dc, int& height, const RECT& box, const
     for (int p = 1; p <= GetParagraphCount(); ++p)
         height += ParagraphAt(p)->MeasurePreviewHeight(dc, height, box, font);
 }
+
+void CTextInfo::OffsetPreview(int dy) {
+    for (int p = 1; p <= GetParagraphCount(); ++p) {
+        const CParagraphInfo* paragraph = ParagraphAt(p);
+        for (int i = 0; i < paragraph->GetCount(); ++i)
+            paragraph->CharacterAt(i)->OffsetListBox(dy);
+    }
+}

@@ -103,6 +103,7 @@ void CCaptionLibrarySubWnd::RebuildRows() {
 
 void CCaptionLibrarySubWnd::ClearRows() {
     m_rows.clear();
+    m_measured.clear();
     if (GetSafeHwnd()) {
         Invalidate(FALSE);
         UpdateWindow();
@@ -114,9 +115,7 @@ void CCaptionLibrarySubWnd::LayoutRows() {
         return;
     CRect client;
     GetClientRect(&client);
-    const int sx13 = CDpiScale::ScaleXByStep(13);
     const int sy6 = CDpiScale::ScaleYByStep(6);
-    const int minimum = CDpiScale::ScaleYByStep(36);
     const int textLeft = CDpiScale::ScaleXByStep(87);
     const int textRight = client.Width() - ScrollBarWidth() - CDpiScale::ScaleXByStep(9);
     const int timeLeft = CDpiScale::ScaleXByStep(11);
@@ -125,21 +124,49 @@ void CCaptionLibrarySubWnd::LayoutRows() {
     CDC measure;
     if (!measure.CreateCompatibleDC(nullptr))
         LogError("library", "captions: no device context to measure the rows with");
+    std::unordered_map<const CTCaption*, MeasuredRow> measured;
+    measured.reserve(m_rows.size());
+    m_rowsMeasured = 0;
     int y = CDpiScale::ScaleYByStep(20);
     for (const auto& caption : m_rows) {
-        int extent = 0;
-        if (!caption->GetTextInfo().GetText().IsEmpty() && measure.GetSafeHdc()) {
-            // The characters keep where they were measured; the row draws them there.
-            const RECT box{textLeft + sx13, y + sy6, textRight - sx13, y + sy6};
-            int height = 0;
-            caption->GetTextInfo().MeasureHeight(measure.GetSafeHdc(), height, box, &m_measureFont);
-            extent = height + sy6;
-        }
-        extent = std::max(extent, minimum);
-        caption->SetListTextRect(CRect(textLeft, y, textRight, y + extent + sy6));
+        const MeasuredRow& row = measured[caption.get()] =
+            MeasureRow(caption, measure, textLeft, textRight, y);
+        caption->SetListTextRect(CRect(textLeft, y, textRight, y + row.extent + sy6));
         caption->SetListTimeRect(CRect(timeLeft, y, timeRight, y + timeHeight));
-        y += extent + sy6 + RowGap();
+        y += row.extent + sy6 + RowGap();
     }
+    m_measured = std::move(measured);
+}
+
+CCaptionLibrarySubWnd::MeasuredRow
+CCaptionLibrarySubWnd::MeasureRow(const std::shared_ptr<CTCaption>& caption, CDC& measure, int left,
+                                  int right, int top) {
+    CTextInfo& text = caption->GetTextInfo();
+    if (const auto kept = m_measured.find(caption.get()); kept != m_measured.end()) {
+        MeasuredRow row = kept->second;
+        if (row.caption.lock() == caption && row.text == &text &&
+            row.changes == text.GetChangeCount() && row.left == left && row.right == right) {
+            if (row.top != top)
+                text.OffsetPreview(top - row.top);
+            row.top = top;
+            return row;
+        }
+    }
+    ++m_rowsMeasured;
+    const int sx13 = CDpiScale::ScaleXByStep(13);
+    const int sy6 = CDpiScale::ScaleYByStep(6);
+    int extent = 0;
+    if (!text.GetText().IsEmpty() && measure.GetSafeHdc()) {
+        // The characters keep where they were measured; the row draws them there.
+        const RECT box{left + sx13, top + sy6, right - sx13, top + sy6};
+        int height = 0;
+        text.MeasureHeight(measure.GetSafeHdc(), height, box, &m_measureFont);
+        extent = height + sy6;
+    }
+    extent = std::max(extent, CDpiScale::ScaleYByStep(36));
+    // Without a device context nothing was measured, and the next layout tries again.
+    const void* measuredText = measure.GetSafeHdc() ? &text : nullptr;
+    return MeasuredRow{caption, measuredText, text.GetChangeCount(), left, right, top, extent};
 }
 
 int CCaptionLibrarySubWnd::GetContentHeight() const {

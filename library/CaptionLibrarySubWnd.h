@@ -10,6 +10,7 @@
 #include "platform/mfc/Wnd.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CTCaption;
@@ -31,7 +32,9 @@ public:
     void RebuildRows();
     // Forgets the rows and repaints.
     void ClearRows();
-    // Writes each row's time and text boxes (at scroll 0) from the client width.
+    // Writes each row's time and text boxes (at scroll 0) from the client width. A row whose
+    // text, width and caption are those it was last measured with keeps its measure (moved to
+    // its new place); the others are measured again.
     void LayoutRows();
     // Range, page and position from the rows; the bar is shown only when they overflow.
     void UpdateScrollBar();
@@ -47,6 +50,8 @@ public:
     bool IsScrollBarShown() const { return m_scrollBarShown; }
     CRFScrollControl& GetScrollControl() { return m_scrollControl; }
     const LOGFONTW& GetMeasureFont() const { return m_measureFont; }
+    // How many rows the last layout measured.
+    int GetRowsMeasured() const { return m_rowsMeasured; }
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
@@ -66,9 +71,26 @@ private:
     // The scroll bar hidden and disabled at position 0.
     void HideScrollBar();
 
+    // What a row's text measured, and in what box, for the next layout.
+    struct MeasuredRow {
+        std::weak_ptr<CTCaption> caption;
+        const void* text = nullptr;
+        unsigned changes = 0;
+        int left = 0;
+        int right = 0;
+        int top = 0;
+        int extent = 0;
+    };
+    // The measure of the row, from the last layout when it still holds (moved to top), else
+    // taken again.
+    MeasuredRow MeasureRow(const std::shared_ptr<CTCaption>& caption, CDC& measure, int left,
+                           int right, int top);
+
     CRFScrollControl m_scrollControl;
     int m_scrollPosition = 0;
     Rows m_rows;
+    std::unordered_map<const CTCaption*, MeasuredRow> m_measured;
+    int m_rowsMeasured = 0;
     LOGFONTW m_measureFont{};
     bool m_scrollBarShown = false;
 };

@@ -13,6 +13,7 @@
 #include "document/TimelineItems.h"
 #include "drawing/GdiplusHelpers.h"
 #include "platform/mfc/DC.h"
+#include "platform/mfc/GdiObject.h"
 #include "platform/mfc/MemoryCanvas.h"
 #include "platform/mfc/ScrollBar.h"
 #include "platform/mfc/WinApp.h"
@@ -402,18 +403,50 @@ void CTrackViewer::OnSize(UINT type, int cx, int cy) {
 
 // --- painting ---------------------------------------------------------------------------------
 
+namespace {
+
+// The rectangles of a region; empty when it has none or cannot be read.
+std::vector<CRect> RectanglesOf(const CRgn& region) {
+    const int size = region.GetRegionData(nullptr, 0);
+    if (size <= 0)
+        return {};
+    std::vector<char> bytes(static_cast<size_t>(size));
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    if (region.GetRegionData(data, size) != size)
+        return {};
+    const auto* rects = reinterpret_cast<const RECT*>(bytes.data() + sizeof(RGNDATAHEADER));
+    return std::vector<CRect>(rects, rects + data->rdh.nCount);
+}
+
+} // namespace
+
+// Each rectangle of what is invalid paints on its own, so that the playhead's old and new
+// strips repaint without the clips between them.
 void CTrackViewer::OnPaint() {
+    CRgn invalid;
+    invalid.CreateRectRgn(0, 0, 0, 0);
+    std::vector<CRect> parts;
+    if (GetUpdateRgn(&invalid) != ERROR)
+        parts = RectanglesOf(invalid);
     CPaintDC paint(this);
-    const CRect update(paint.m_ps.rcPaint);
-    if (update.IsRectEmpty())
+    const CRect bounds(paint.m_ps.rcPaint);
+    if (bounds.IsRectEmpty())
         return;
+    // Many small pieces (the bands of a waveform pass) cost more in buffers than they save.
+    constexpr size_t kMostParts = 16;
+    if (parts.empty() || parts.size() > kMostParts)
+        parts.assign(1, bounds);
+    for (const CRect& part : parts)
+        PaintPart(paint, part);
+}
+
+void CTrackViewer::PaintPart(CDC& paint, const CRect& part) {
     CRgn clip;
-    clip.CreateRectRgnIndirect(&update);
+    clip.CreateRectRgnIndirect(&part);
     paint.SelectClipRgn(&clip);
-    CMemoryCanvas buffer(paint, update.Width(), update.Height());
-    PaintArea(buffer.DC(), update);
-    paint.BitBlt(update.left, update.top, update.Width(), update.Height(), &buffer.DC(), 0, 0,
-                 SRCCOPY);
+    CMemoryCanvas buffer(paint, part.Width(), part.Height());
+    PaintArea(buffer.DC(), part);
+    paint.BitBlt(part.left, part.top, part.Width(), part.Height(), &buffer.DC(), 0, 0, SRCCOPY);
 }
 
 void CTrackViewer::PaintArea(CDC& dc, const CRect& update) {
@@ -649,15 +682,15 @@ LRESULT CTrackViewer::OnPlayheadMoved(WPARAM frames, LPARAM) {
     const bool held = IsFrameScrollBarHeld();
     if (x < scrollX + GetClientRect().Width() || held) {
         if (scrollX < x || held) {
+            // The old strip and the new one, not what lies between them.
             const CRect client = GetClientRect();
-            CRect handles;
-            handles.UnionRect(&oldHandles, &newHandles);
-            handles.top = client.top;
-            handles.bottom = client.bottom;
-            CRect label;
-            label.UnionRect(&oldLabel, &newLabel);
-            CWnd::InvalidateRect(&handles, TRUE);
-            CWnd::InvalidateRect(&label, TRUE);
+            for (CRect strip : {oldHandles, newHandles}) {
+                strip.top = client.top;
+                strip.bottom = client.bottom;
+                CWnd::InvalidateRect(&strip, TRUE);
+            }
+            CWnd::InvalidateRect(&oldLabel, TRUE);
+            CWnd::InvalidateRect(&newLabel, TRUE);
             UpdateWindow();
             return 1;
         }

@@ -211,6 +211,8 @@ private:
     static CWnd* Frame();
     void SendScrollX(int offset, int dragMayGrow = 0);
     bool IsPlaybackStopped() const;
+    // One rectangle of a paint, through an off-screen buffer of its size.
+    void PaintPart(CDC& paint, const CRect& part);
     // The left button is held on the main frame's horizontal scroll bar.
     static bool IsFrameScrollBarHeld();
     // Where the playhead, and with it the handles standing on it, are drawn.

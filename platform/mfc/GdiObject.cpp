@@ -399,6 +399,23 @@ int GetRgnBox(HRGN region, RECT* rc) {
     return RegionType(r->region);
 }
 
+DWORD GetRegionData(HRGN region, DWORD size, RGNDATA* data) {
+    RegionData* r = FindGdi<RegionData>(region, GdiKind::Region);
+    if (!r)
+        return 0;
+    const DWORD rects = static_cast<DWORD>(r->region.rectCount());
+    const DWORD needed = static_cast<DWORD>(sizeof(RGNDATAHEADER) + rects * sizeof(RECT));
+    if (!data || size < needed)
+        return needed;
+    data->rdh =
+        RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, rects,
+                      static_cast<DWORD>(rects * sizeof(RECT)), ToRect(r->region.boundingRect())};
+    auto* out = reinterpret_cast<RECT*>(reinterpret_cast<char*>(data) + sizeof(RGNDATAHEADER));
+    for (const QRect& rect : r->region)
+        *out++ = ToRect(rect);
+    return needed;
+}
+
 int GetObject(HGDIOBJ object, int size, LPVOID buffer) {
     GdiObjectData* o = FindGdiObject(object);
     if (!o)
@@ -662,6 +679,9 @@ BOOL CRgn::PtInRegion(int x, int y) const {
 }
 int CRgn::GetRgnBox(LPRECT rc) const {
     return ::GetRgnBox(*this, rc);
+}
+int CRgn::GetRegionData(LPRGNDATA data, int size) const {
+    return static_cast<int>(::GetRegionData(*this, static_cast<DWORD>(std::max(size, 0)), data));
 }
 CRgn* CRgn::FromHandle(HRGN region) {
     return TempWrapper<CRgn>(region, GdiKind::Region);

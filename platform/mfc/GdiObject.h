@@ -83,6 +83,7 @@ public:
     BOOL PtInRegion(int x, int y) const;
     BOOL PtInRegion(POINT pt) const { return PtInRegion(pt.x, pt.y); }
     int GetRgnBox(LPRECT rc) const;
+    int GetRegionData(LPRGNDATA data, int size) const;
     operator HRGN() const { return static_cast<HRGN>(m_hObject); }
     static CRgn* FromHandle(HRGN region);
 };

@@ -197,6 +197,20 @@ struct BLENDFUNCTION {
 constexpr BYTE AC_SRC_OVER = 0x00;
 constexpr BYTE AC_SRC_ALPHA = 0x01;
 
+constexpr DWORD RDH_RECTANGLES = 1;
+struct RGNDATAHEADER {
+    DWORD dwSize;
+    DWORD iType;
+    DWORD nCount;
+    DWORD nRgnSize;
+    RECT rcBound;
+};
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+};
+using LPRGNDATA = RGNDATA*;
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -244,6 +258,9 @@ BOOL PtInRegion(HRGN region, int x, int y);
 // TRUE when both regions cover the same pixels.
 BOOL EqualRgn(HRGN a, HRGN b);
 int GetRgnBox(HRGN region, RECT* rc);
+// The region's rectangles (RDH_RECTANGLES, top to bottom, left to right) after the header. With
+// no buffer, or one smaller than the region needs, the size needed in bytes; 0 on a bad handle.
+DWORD GetRegionData(HRGN region, DWORD size, RGNDATA* data);
 
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);

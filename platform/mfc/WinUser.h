@@ -499,6 +499,8 @@ BOOL ClientToScreen(HWND hwnd, POINT* pt);
 BOOL ScreenToClient(HWND hwnd, POINT* pt);
 BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rc);
+// Copies what is invalid into region (client coordinates); its type, ERROR on a bad handle.
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 // One window at a time: while it is locked, neither it nor its children paint; what was
 // invalidated meanwhile is painted when the lock goes (null). FALSE when another is locked.

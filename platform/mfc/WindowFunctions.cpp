@@ -370,6 +370,15 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
     return TRUE;
 }
 
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
+    CWnd* wnd = LookupWindow(hwnd);
+    auto* data = FindGdi<RegionData>(region, GdiKind::Region);
+    if (!wnd || !data)
+        return ERROR;
+    data->region = WndAccess::State(wnd).invalid;
+    return RegionType(data->region);
+}
+
 BOOL ValidateRect(HWND hwnd, const RECT* rc) {
     CWnd* wnd = LookupWindow(hwnd);
     if (!wnd)

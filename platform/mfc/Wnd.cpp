@@ -1,6 +1,7 @@
 #include "platform/mfc/Wnd.h"
 
 #include "platform/mfc/DC.h"
+#include "platform/mfc/GdiObject.h"
 #include "platform/mfc/Menu.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
@@ -1102,6 +1103,10 @@ BOOL CWnd::GetUpdateRect(LPRECT rect, BOOL) {
     if (rect)
         *rect = ToRect(b);
     return !b.isEmpty();
+}
+
+int CWnd::GetUpdateRgn(CRgn* region, BOOL erase) {
+    return m_hWnd && region ? ::GetUpdateRgn(m_hWnd, *region, erase) : ERROR;
 }
 
 CDC* CWnd::GetDC() {

@@ -16,6 +16,7 @@
 class CDC;
 class CFont;
 class CMenu;
+class CRgn;
 
 namespace rf::mfc::detail {
 struct WndState;
@@ -171,6 +172,7 @@ public:
     BOOL RedrawWindow(LPCRECT rect = nullptr, void* region = nullptr,
                       UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     BOOL GetUpdateRect(LPRECT rect, BOOL erase = FALSE);
+    int GetUpdateRgn(CRgn* region, BOOL erase = FALSE);
     // The returned DC belongs to the window until ReleaseDC.
     CDC* GetDC();
     CDC* GetWindowDC();

@@ -254,6 +254,33 @@ TEST_F(AudioStreamTest, LayingTheEnvelopeOutRebuildsOrRescalesTheWaveform) {
     EXPECT_EQ(clip->Audio().GetPolygonPoints()[10].y, 30);
 }
 
+TEST_F(AudioStreamTest, TheWaveformColumnsOfAClipAtOrOutsideTheViewsEdgesAreTheFullBuildsOnes) {
+    view.view = CRect(0, 46, 1000, 300);
+    std::int32_t counter = 0;
+    clip->Audio().AppendWaveformSamples(std::vector<std::int32_t>(3000, 100), 1.0, 100, counter);
+    CAudioProperty& audio = clip->Audio();
+    // The clip spans pixels 0 to 500 of the timeline.
+    for (const int scroll : {0, -990, -1003, -1200, 497, 503, 520, 900}) {
+        SCOPED_TRACE(scroll);
+        document.SetScroll(scroll, 0);
+        audio.SetScreenPoints({}, {}, 0, 0);
+        audio.BuildScreenPoints(6.0, audio.GetPixelsPerPercent()); // 6 peaks a pixel
+        const std::vector<POINT> full = audio.GetPolygonPoints();
+        audio.SetScreenPoints({}, {}, 0, 0);
+        clip->LayoutAudioEnvelope(1);
+        const std::vector<POINT> laid = audio.GetPolygonPoints();
+        ASSERT_EQ(laid.size(), full.size());
+        for (size_t i = 0; i < full.size(); ++i)
+            EXPECT_TRUE(laid[i].x == full[i].x && laid[i].y == full[i].y) << i;
+        if (scroll == -1200 || scroll == 900) {
+            EXPECT_TRUE(laid.empty()) << "a clip well outside the view has no columns";
+        }
+        if (scroll == 0) {
+            EXPECT_FALSE(laid.empty());
+        }
+    }
+}
+
 TEST_F(AudioStreamTest, EnvelopesAreCopiedOnlyBetweenActiveEnvelopes) {
     auto source = MakeSoundClip();
     source->Audio().ReplaceControlPoints(

@@ -282,3 +282,26 @@ TEST(CaptionCharacterGdiPlus, DrawsInTheListColourTheDimmedOrTheNotFittingOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CaptionCharacterFaces, CharactersOfOneFaceShareItsNameAndKeepTheirOwnWhenSet) {
+    CCharacterInfo first(nullptr), second(nullptr);
+    EXPECT_EQ(first.GetListFace(), CString(L"Tahoma"));
+    EXPECT_EQ(&first.GetListFace(), &second.GetListFace()) << "one name for both";
+    EXPECT_TRUE(first.GetFontFamily().IsEmpty());
+    first.SetPreviewFace(L"Liberation Sans");
+    second.SetPreviewFace(CString(L"Liberation ") + L"Sans");
+    EXPECT_EQ(first.GetListFace(), CString(L"Liberation Sans"));
+    EXPECT_EQ(&first.GetListFace(), &second.GetListFace());
+    second.SetPreviewFace(L"DejaVu Serif");
+    EXPECT_EQ(first.GetListFace(), CString(L"Liberation Sans"))
+        << "a change is the character's own";
+    EXPECT_EQ(second.GetListFace(), CString(L"DejaVu Serif"));
+    // A copied format carries the family.
+    second.SetExtraText(L"Noto Sans");
+    first.CopyFormat(second);
+    EXPECT_EQ(first.GetFontFamily(), CString(L"Noto Sans"));
+}
+
+} // namespace

@@ -81,6 +81,52 @@ TEST_F(MediaWorkerTest, ServesFrameRequestsInQueueOrderAndPostsTheElementIds) {
     queue.Stop();
 }
 
+// Notes the manual clock's time of every post.
+class TimedPoster : public RecordingPoster {
+public:
+    explicit TimedPoster(const CManualClock& clock) : m_clock(clock) {}
+    BOOL Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            times.push_back(m_clock.Now());
+        }
+        return RecordingPoster::Post(window, message, wParam, lParam);
+    }
+    std::vector<std::chrono::nanoseconds> Times() const {
+        std::lock_guard<std::mutex> hold(lock);
+        return times;
+    }
+    std::vector<std::chrono::nanoseconds> times;
+
+private:
+    const CManualClock& m_clock;
+};
+
+TEST_F(MediaWorkerTest, CachedFramesAreServedInOnePassAndADecodeEndsIt) {
+    FileFrame(*cache, 3, CTimeStamp(1, 2));
+    FileFrame(*cache, 8, CTimeStamp());
+    const auto timed = std::make_shared<TimedPoster>(clock);
+    CFrameRequestQueue queue(cache, timed, kMainWindow);
+    for (const int element : {30, 31, 32})
+        queue.QueueFrameRequest(3, CTimeStamp(1, 2), 0, element);
+    queue.QueueFrameRequest(7, CTimeStamp(), 0, 70); // not cached: this pass tries its decode
+    queue.QueueFrameRequest(8, CTimeStamp(), 0, 80);
+    ASSERT_TRUE(AdvanceUntil([&] { return timed->Posted().size() == 4; }));
+    std::vector<WPARAM> ids;
+    for (const PostedMessage& m : timed->Posted())
+        ids.push_back(m.wParam);
+    EXPECT_EQ(ids, (std::vector<WPARAM>{30, 31, 32, 80}));
+    const std::vector<std::chrono::nanoseconds> times = timed->Times();
+    EXPECT_EQ(times[0], times[1]) << "one pass";
+    EXPECT_EQ(times[0], times[2]) << "one pass";
+    EXPECT_GE(times[3] - times[2], 10ms) << "the failed decode ended the pass";
+    // An idle worker waits for work, and a request wakes it.
+    Idle(3);
+    queue.QueueFrameRequest(8, CTimeStamp(), 0, 81);
+    ASSERT_TRUE(AdvanceUntil([&] { return timed->Posted().size() == 5; }));
+    queue.Stop();
+}
+
 TEST_F(MediaWorkerTest, AFailedDecodePostsNothingAndTheWorkerGoesOn) {
     FileFrame(*cache, 8, CTimeStamp());
     CFrameRequestQueue queue(cache, poster, kMainWindow);

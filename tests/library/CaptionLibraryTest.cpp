@@ -28,6 +28,7 @@
 #include "tests/timeline_view/RecordingTrackView.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,95 @@ TEST_F(CaptionLibraryTest, LongStyledTextIsMeasuredOverSeveralLinesInsideItsBox)
     EXPECT_GE(tail.top - head.top, 2 * (head.bottom - head.top)) << "three lines at least";
     // A one-line caption keeps the least height.
     EXPECT_EQ(first->GetListTextRect().Height(), 42);
+}
+
+// Each row's boxes and where its characters were measured, in list order.
+struct RowLayout {
+    const CTCaption* caption = nullptr;
+    CString text;
+    CRect textRect, timeRect;
+    std::vector<CRect> characters;
+    bool operator==(const RowLayout&) const = default;
+};
+
+std::vector<RowLayout> LayoutOf(const CCaptionLibrarySubWnd& list) {
+    std::vector<RowLayout> rows;
+    for (const auto& caption : list.GetRows()) {
+        RowLayout row{caption.get(),
+                      caption->GetCaptionText(),
+                      caption->GetListTextRect(),
+                      caption->GetListTimeRect(),
+                      {}};
+        const CTextInfo& text = caption->GetTextInfo();
+        for (int p = 1; p <= text.GetParagraphCount(); ++p)
+            for (int i = 0; i < text.ParagraphAt(p)->GetCount(); ++i)
+                row.characters.emplace_back(text.ParagraphAt(p)->CharacterAt(i)->GetListBox());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+TEST_F(CaptionLibraryTest, AnEditOfOneCaptionAmongHundredsMeasuresOnlyItsRowAsAFullRebuildWould) {
+    constexpr int kCount = 300;
+    std::vector<std::shared_ptr<CTCaption>> captions;
+    for (int i = 0; i < kCount; ++i)
+        captions.push_back(Add(1 + i % 3, Sec(i), Sec(i, 20), L"caption " + std::to_wstring(i)));
+    Open(300, 600);
+    ASSERT_EQ(List().GetRows().size(), size_t(kCount));
+    EXPECT_EQ(List().GetRowsMeasured(), kCount);
+    Reload();
+    EXPECT_EQ(List().GetRowsMeasured(), 0) << "nothing changed";
+
+    const auto longer = [](CTCaption& caption) {
+        CTextInfo wide;
+        wide.SetText(L"a caption long enough to wrap over two lines or more of the list\r\n");
+        caption.GetTextInfo().Assign(wide);
+    };
+    const auto backspace = [](CTCaption& caption) {
+        caption.GetTextInfo().SetCaret(1, 4);
+        caption.GetTextInfo().Backspace();
+    };
+    const auto bold = [](CTCaption& caption) {
+        int first = 1, last = 7;
+        caption.GetTextInfo().ApplyAttributeRange(kCaptionAttributeBold, first, last);
+    };
+    const auto typed = [](CTCaption& caption) {
+        CCharacterInfo prototype(nullptr);
+        prototype.SetText(L"W");
+        caption.GetTextInfo().SetCaret(1, 1);
+        caption.GetTextInfo().InsertCharacter(prototype);
+    };
+    const struct {
+        const char* name;
+        int caption;
+        std::function<void(CTCaption&)> edit;
+    } edits[] = {{"a longer text, every later row moves", 10, longer},
+                 {"a character taken out", 150, backspace},
+                 {"a bold range", 299, bold},
+                 {"a character typed", 0, typed}};
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.edit(*captions[static_cast<size_t>(edit.caption)]);
+        Reload();
+        EXPECT_EQ(List().GetRowsMeasured(), 1);
+        const std::vector<RowLayout> updated = LayoutOf(List());
+        List().ClearRows();
+        Reload();
+        EXPECT_EQ(List().GetRowsMeasured(), kCount) << "the full rebuild measures every row";
+        EXPECT_EQ(updated, LayoutOf(List()));
+    }
+    EXPECT_GT(captions[10]->GetListTextRect().Height(), 42) << "the longer text wraps";
+
+    // A caption moved later changes the order and the places, and measures nothing.
+    captions[20]->SetBegin(Sec(400));
+    captions[20]->SetEnd(Sec(400, 20));
+    Reload();
+    EXPECT_EQ(List().GetRowsMeasured(), 0);
+    EXPECT_EQ(List().GetRows().back(), captions[20]);
+    const std::vector<RowLayout> moved = LayoutOf(List());
+    List().ClearRows();
+    Reload();
+    EXPECT_EQ(moved, LayoutOf(List()));
 }
 
 TEST_F(CaptionLibraryTest, AnEmptyDocumentListsNothingAndHidesTheBar) {

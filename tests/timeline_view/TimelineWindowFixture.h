@@ -14,6 +14,7 @@
 #include "document/Timeline.h"
 #include "editing/CommandHistory.h"
 #include "platform/mfc/DC.h"
+#include "platform/mfc/GdiObject.h"
 #include "platform/mfc/TestSupport.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win/Registry.h"
@@ -52,16 +53,21 @@ protected:
     }
 };
 
-// The viewer with a record of each paint's update rectangle.
+// The viewer with a record of each paint's update rectangle and region.
 class ProbeViewer : public CTrackViewer {
 public:
     std::vector<CRect> paints;
+    std::vector<std::unique_ptr<CRgn>> regions;
 
 protected:
     void OnPaint() override {
         CRect update;
         GetUpdateRect(&update, FALSE);
         paints.push_back(update);
+        auto region = std::make_unique<CRgn>();
+        region->CreateRectRgn(0, 0, 0, 0);
+        GetUpdateRgn(region.get(), FALSE);
+        regions.push_back(std::move(region));
         CTrackViewer::OnPaint();
     }
 };

@@ -5,6 +5,7 @@
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/ScrollBar.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +26,20 @@ public:
     CBitmap* previous = nullptr;
 };
 
+// A caption that notes each time it draws.
+class CountingCaption : public CTCaption {
+public:
+    CountingCaption(CTContainer* parent, CTDocument* document, std::vector<const CTElement*>& drawn)
+        : CTCaption(parent, document), m_drawn(drawn) {}
+    void Draw(CDC& dc, POINT origin) override {
+        m_drawn.push_back(this);
+        CTCaption::Draw(dc, origin);
+    }
+
+private:
+    std::vector<const CTElement*>& m_drawn;
+};
+
 class TrackViewerTest : public TimelineWindowTest {
 protected:
     void SetUp() override {
@@ -32,8 +47,15 @@ protected:
         AddTracks(5);
         for (int t = 1; t < 5; ++t)
             for (int i = 0; i < 4; ++i)
-                clips.push_back(AddCaption(t, i * 3 + t % 2, i * 3 + t % 2 + 2));
+                clips.push_back(AddCounted(t, i * 3 + t % 2, i * 3 + t % 2 + 2));
         MakeViewer();
+    }
+    std::shared_ptr<CTCaption> AddCounted(int track, int begin, int end) {
+        auto clip = std::make_shared<CountingCaption>(Track(track).get(), &document, drawn);
+        clip->SetBegin(CTimeStamp(begin, 0, 0, 30));
+        clip->SetEnd(CTimeStamp(end, 0, 0, 30));
+        Track(track)->AddChild(clip);
+        return clip;
     }
     int ScrollPos() {
         SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
@@ -52,7 +74,22 @@ protected:
     int PlayheadViewX() const { return document.GetPlayhead()->GetX() - document.GetScrollX(); }
 
     std::vector<std::shared_ptr<CTCaption>> clips;
+    std::vector<const CTElement*> drawn;
 };
+
+// The colour the viewer shows at a client point.
+COLORREF Pixel(const CWnd& window, int x, int y) {
+    const DWORD argb = rf::mfc::test::WindowPixel(window.GetSafeHwnd(), x, y);
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
+// True when the region covers some of the rectangle.
+bool Meets(const CRgn& region, const CRect& rect) {
+    CRgn box, both;
+    box.CreateRectRgnIndirect(&rect);
+    both.CreateRectRgn(0, 0, 0, 0);
+    return both.CombineRgn(&region, &box, RGN_AND) != NULLREGION;
+}
 
 TEST_F(TrackViewerTest, CreationMakesTheViewerTheDocumentsView) {
     EXPECT_EQ(document.GetView(), static_cast<CTrackViewerLink*>(&viewer));
@@ -236,6 +273,66 @@ TEST_F(TrackViewerTest, DuringPlaybackOnlyTheHandleAreaRepaints) {
     EXPECT_LT(painted.Width(), 300) << "not the whole width";
     EXPECT_LE(painted.left, PlayheadViewX());
     EXPECT_GE(painted.right, PlayheadViewX());
+}
+
+TEST_F(TrackViewerTest, APlayheadMoveRepaintsItsTwoStripsAndOnlyTheClipsInThem) {
+    document.SetPlayheadCoupling(0);
+    document.GetRightHandle()->SetTime(CTimeStamp(7, 0, 0, 30));
+    document.GetPlayhead()->SetTime(CTimeStamp(1, 15, 0, 30));
+    viewer.Invalidate(TRUE);
+    PumpMessages();
+    const int oldX = PlayheadViewX();
+    drawn.clear();
+    viewer.regions.clear();
+    EXPECT_EQ(Playhead(5 * 30 + 15), 1);
+    const int newX = PlayheadViewX();
+    ASSERT_EQ(newX - oldX, 400);
+    ASSERT_EQ(viewer.regions.size(), 1u);
+    const CRgn& region = *viewer.regions.front();
+    const CRect client = viewer.GetClientRect();
+    for (const int x : {oldX, newX}) {
+        EXPECT_TRUE(region.PtInRegion(x, client.bottom - 1)) << x;
+        EXPECT_TRUE(region.PtInRegion(x, CTrackViewer::RulerHeight() + 1)) << x;
+    }
+    // The old time label reaches 150 pixels right of its playhead.
+    EXPECT_FALSE(Meets(region, CRect(oldX + 200, 0, newX - 60, client.bottom)))
+        << "nothing between the strips";
+    EXPECT_FALSE(
+        Meets(region, CRect(oldX + 30, CTrackViewer::RulerHeight(), newX - 30, client.bottom)))
+        << "below the ruler, the strips alone";
+    CRect bounds;
+    region.GetRgnBox(&bounds);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.bottom, client.bottom);
+
+    // Each clip in a strip drew once; none of the others did, though most are in view.
+    std::vector<const CTElement*> expected;
+    int visible = 0;
+    for (const auto& clip : clips) {
+        CRect shown;
+        const CRect rect = clip->GetClientRect();
+        visible += shown.IntersectRect(&rect, &client) ? 1 : 0;
+        if (Meets(region, rect))
+            expected.push_back(clip.get());
+    }
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(expected.size(), 6u);
+    EXPECT_GE(visible, 12);
+
+    // What the strips show is what a whole repaint shows there.
+    Canvas full(client.Width(), client.Height());
+    viewer.PaintArea(full.dc, client);
+    int differing = 0, inStrips = 0;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            if (region.PtInRegion(x, y)) {
+                ++inStrips;
+                differing += full.dc.GetPixel(x, y) != Pixel(viewer, x, y);
+            }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inStrips, 2 * client.Height());
 }
 
 TEST_F(TrackViewerTest, PlaybackPagesAtTheRightEdgeAndJumpsBackOnALoop) {

@@ -1,6 +1,7 @@
 #include "platform/mfc/Wnd.h"
 
 #include "platform/mfc/DC.h"
+#include "platform/mfc/GdiObject.h"
 #include "platform/mfc/MainThreadCall.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
@@ -15,6 +16,7 @@
 #include <QWidget>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace rf::mfc;
 
@@ -70,6 +72,42 @@ TEST_F(WindowTest, CreationSendsNcCreateCreateSizeAndMoveInOrder) {
     EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(size->lParam)), 200);
     EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(size->lParam)), 150);
     EXPECT_TRUE(wnd.IsWindowVisible());
+}
+
+TEST_F(WindowTest, TheUpdateRegionHoldsEachInvalidRectangleAndNothingBetween) {
+    RecordingWnd wnd;
+    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    rf::mfc::test::PumpMessages();
+    wnd.ValidateRect(nullptr);
+    const RECT left{10, 0, 20, 150}, right{150, 0, 160, 150};
+    wnd.InvalidateRect(&left, FALSE);
+    wnd.InvalidateRect(&right, FALSE);
+    CRgn region;
+    region.CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(wnd.GetUpdateRgn(&region), COMPLEXREGION);
+    EXPECT_TRUE(region.PtInRegion(15, 100));
+    EXPECT_TRUE(region.PtInRegion(155, 100));
+    EXPECT_FALSE(region.PtInRegion(80, 100));
+
+    // Too small a buffer gives the size needed; the rectangles come left to right.
+    const int size = region.GetRegionData(nullptr, 0);
+    ASSERT_EQ(size, int(sizeof(RGNDATAHEADER) + 2 * sizeof(RECT)));
+    EXPECT_EQ(region.GetRegionData(nullptr, size - 1), size);
+    std::vector<char> bytes(static_cast<size_t>(size));
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    ASSERT_EQ(region.GetRegionData(data, size), size);
+    EXPECT_EQ(data->rdh.iType, RDH_RECTANGLES);
+    ASSERT_EQ(data->rdh.nCount, 2u);
+    EXPECT_EQ(CRect(data->rdh.rcBound), CRect(10, 0, 160, 150));
+    const auto* rects = reinterpret_cast<const RECT*>(bytes.data() + sizeof(RGNDATAHEADER));
+    EXPECT_EQ(CRect(rects[0]), CRect(left));
+    EXPECT_EQ(CRect(rects[1]), CRect(right));
+
+    // Painting empties it.
+    wnd.UpdateWindow();
+    EXPECT_EQ(wnd.GetUpdateRgn(&region), NULLREGION);
+    EXPECT_EQ(::GetRegionData(nullptr, 0, nullptr), 0u);
+    EXPECT_EQ(::GetUpdateRgn(wnd.GetSafeHwnd(), nullptr, FALSE), ERROR);
 }
 
 TEST_F(WindowTest, CreateFailsWhenOnCreateAnswersMinusOne) {
