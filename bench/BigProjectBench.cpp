@@ -222,10 +222,7 @@ std::string OutputOf(const std::vector<std::string>& args) {
     int fds[2];
     if (pipe(fds) != 0)
         return {};
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = rfbench::SpawnArgv(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -19,13 +19,19 @@ extern char** environ;
 
 namespace rfbench {
 
-// Starts the program with its output going to /dev/null; its id, 0 when it could not start.
-// The search path finds peers; our programs are given by path.
-inline pid_t SpawnQuiet(const std::vector<std::string>& args) {
+// The argument vector posix_spawn takes, pointing into args and ending in a null.
+inline std::vector<char*> SpawnArgv(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Starts the program with its output going to /dev/null; its id, 0 when it could not start.
+// The search path finds peers; our programs are given by path.
+inline pid_t SpawnQuiet(const std::vector<std::string>& args) {
+    std::vector<char*> argv = SpawnArgv(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
