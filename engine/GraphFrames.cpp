@@ -46,12 +46,17 @@ void GraphFrames::Restart(int64_t first) {
 std::vector<LayerPictures> GraphFrames::Take(int64_t n) {
     std::unique_lock lock(mutex_);
     for (;;) {
+        bool dropped = false;
         while (!queue_.empty() && queue_.front().n < n) {
             queuedBytes_ -= queue_.front().bytes;
             queue_.pop_front();
+            dropped = true;
         }
         if (!queue_.empty() && queue_.front().n == n)
             break;
+        // The decoding thread may be waiting for the room just made.
+        if (dropped)
+            changed_.notify_all();
         if ((queue_.empty() && next_ > n) || (!queue_.empty() && queue_.front().n > n)) {
             // Asked for a frame behind the decoding: start again from it.
             queue_.clear();

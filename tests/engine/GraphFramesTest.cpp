@@ -8,8 +8,11 @@
 #include "tests/engine/MediaFixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -62,6 +65,29 @@ TEST(GraphFramesTest, FiveHundredLayersDecodeOnABoundedNumberOfThreadsEachShowin
     EXPECT_LE(most - before, 1 + rfpar::UsableCores()) << "threads before: " << before;
     // One reader per distinct in-point: the layers that show the same picture share it.
     EXPECT_EQ(graph.OpenedCount(), uint64_t{kInPoints});
+}
+
+// A frame asked for just past a full queue drops what is queued; the decoding thread, waiting for
+// room, must hear of it, or both wait for ever.
+TEST(GraphFramesTest, AFramePastAFullQueueIsDecodedAfterTheQueueIsDropped) {
+    const auto& file = SharedMedia("mp4");
+    RF_REQUIRE_MEDIA(file);
+    const std::vector<impl::LayerSpec> layers =
+        Layers({MakeCell({.path = file.path, .begin = 0, .duration = 10})});
+    constexpr int kAhead = 2;
+    impl::GraphFrames graph(layers, {1920, 1920}, 30, 0, kAhead, impl::GraphKind::Preview);
+    ASSERT_FALSE(graph.Take(0).empty());
+    // Time for frames 1 and 2 to fill the queue and the decoding thread to wait for room.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto taken = std::async(std::launch::async, [&graph] { return graph.Take(kAhead + 1); });
+    const bool answered = taken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the frame past the queue was never decoded";
+    if (!answered)
+        graph.Restart(kAhead + 1); // frees the waiting call so that the test can end
+    const std::vector<impl::LayerPictures> pictures = taken.get();
+    ASSERT_EQ(pictures.size(), 1u);
+    ASSERT_TRUE(pictures[0].image);
+    EXPECT_EQ(NumberOf(pictures[0].image.Get()), kAhead + 1);
 }
 
 struct ShareCase {
