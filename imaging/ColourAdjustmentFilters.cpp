@@ -235,9 +235,13 @@ CDIBPtr CPosterize::Apply(const CDIBPtr& in, CFilterParams& params) {
             BYTE table[256];
             const std::array<int, 256> levels = PosterizeTable(p.levels);
             std::transform(levels.begin(), levels.end(), table, [](int v) { return BYTE(v); });
-            const int w = src.GetWidth();
-            return RunLibraryRows(src.GetHeight(), p, false, [&](int i) {
+            // One thread within a call, reporting every row: bands run side by side instead.
+            const int w = src.GetWidth(), h = src.GetHeight();
+            for (int i = 0; i < h; ++i) {
                 rflibrows::LookupRow(src.GetRow(i), out.GetRow(i), 3 * w, table);
-            });
+                if (!ReportProgress(p, i, h))
+                    return false;
+            }
+            return true;
         });
 }
