@@ -1,5 +1,6 @@
 #include "imaging/ScaleToSize.h"
 
+#include "imaging/AlphaUtilities.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "imaging/ImageGeometry.h"
@@ -228,18 +229,6 @@ int DownscaleRGBA16ToBGRA32(const CDIBPtr& source, const CDIBPtr& target, int up
     return DownscaleRGBA16<4>(source.Deref(), target.Deref(), upright);
 }
 
-bool HasTranslucentPixels(const CDIB& image) {
-    if (image.GetPixelFormat() != PF_RGBA64)
-        return false;
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        const WORD* p = reinterpret_cast<const WORD*>(image.GetRow(y));
-        for (int x = 0; x < image.GetWidth(); ++x)
-            if (p[4 * x + 3] != 0xFFFF)
-                return true;
-    }
-    return false;
-}
-
 int DownscaleGray8(const CDIBPtr& source, const CDIBPtr& target, int upright) {
     if (!source || !target || target->GetBitCount() != 8 || source->GetBitCount() != 8)
         return 0;
@@ -308,7 +297,8 @@ int ScaleDIBToSize(const CDIBPtr& source, CDIBPtr& result, UINT64 size, int gray
         return result ? 1 : 0;
     }
     // 16-bit pictures with alpha keep it, as 8-bit ones do; opaque ones need no fourth byte.
-    const int bits = HasTranslucentPixels(source.Deref()) ? 32 : 24;
+    const bool translucent = source->GetPixelFormat() == PF_RGBA64 && !IsDIBFullyOpaque(source);
+    const int bits = translucent ? 32 : 24;
     result = factory->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, 0);
     return result ? ScaleDIBInto(source, result, 1) : 0;
 }

@@ -17,8 +17,6 @@ int DownscaleToRGB24(const CDIBPtr& source, const CDIBPtr& target, int upright);
 int DownscaleRGBA16ToRGB24(const CDIBPtr& source, const CDIBPtr& target, int upright);
 // A 64-bit source with its alpha into a 32-bit B, G, R, A target (straight alpha).
 int DownscaleRGBA16ToBGRA32(const CDIBPtr& source, const CDIBPtr& target, int upright);
-// True for a 64-bit image with any alpha sample below full.
-bool HasTranslucentPixels(const CDIB& image);
 int DownscaleGray8(const CDIBPtr& source, const CDIBPtr& target, int upright);
 bool IsGray8DownscaleCase(CDIBPtr source, SIZE target);
 
