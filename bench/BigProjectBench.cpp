@@ -86,7 +86,8 @@ double Seconds(Clock::duration d) {
 
 // Bytes the heap holds in use.
 double HeapBytes() {
-    return double(mallinfo2().uordblks) + double(mallinfo2().hblkhd);
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks) + double(heap.hblkhd);
 }
 
 // The heap the last BuildProject's model held per clip, the media item and tracks included.

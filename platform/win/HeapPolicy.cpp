@@ -1,13 +1,10 @@
 #include "platform/win/HeapPolicy.h"
 
-#include "platform/win/KeptBlocks.h"
 #include "platform/win/Log.h"
 
 #include <malloc.h>
 
 namespace rfmem {
-
-static_assert(kHeapMappedFrom == kKeptFrom, "the heap maps what the pixel blocks keep");
 
 bool SetHeapPolicy() {
     // A fixed threshold also stops the heap from raising its trim threshold with it.

@@ -2,13 +2,15 @@
 // must give back what they free.
 #pragma once
 
+#include "platform/win/KeptBlocks.h"
+
 #include <cstddef>
 
 namespace rfmem {
 
 // Blocks from this many bytes on are mapped from the system for themselves and unmapped when
-// freed, the same size from which pixel blocks are kept (kKeptFrom).
-constexpr std::size_t kHeapMappedFrom = std::size_t(256) << 10;
+// freed, the same size from which pixel blocks are kept.
+constexpr std::size_t kHeapMappedFrom = kKeptFrom;
 
 // Fixes the C heap's mapping threshold at kHeapMappedFrom. Left to itself the heap raises the
 // threshold to the largest block freed so far (up to 32 MiB): decoders' frame buffers then come
