@@ -58,7 +58,8 @@ std::size_t CWaveformWatchers::WatchedCount() const {
 
 void CWaveformWatchers::Wake(const void* source) {
     std::lock_guard<std::mutex> hold(m_mutex);
-    ++m_wakes[source];
+    if (source && source == m_stepSource)
+        m_wokenDuringStep = true;
     const auto parked = m_parked.find(source);
     if (parked == m_parked.end())
         return;
@@ -124,7 +125,8 @@ void CWaveformWatchers::Run() {
             }
         m_busy = clip;
         const void* const source = clip->WakeSource();
-        const std::uint64_t wakes = source ? m_wakes[source] : 0;
+        m_stepSource = source;
+        m_wokenDuringStep = false;
         lock.unlock();
         std::chrono::milliseconds pause = clip->RunWatchStep();
         if (pause.count() < 0)
@@ -135,7 +137,7 @@ void CWaveformWatchers::Run() {
         if (pause == kUntilWoken) {
             const std::uint64_t ticket = ++m_nextTicket;
             // A wake that came during the step is not waited for again.
-            if (m_wakes[source] != wakes)
+            if (m_wokenDuringStep)
                 m_lanes[std::chrono::milliseconds(0)].push_back({clip, clock.Now(), ticket});
             else
                 m_parked[source].push_back({clip, std::chrono::nanoseconds(0), ticket});
@@ -146,6 +148,7 @@ void CWaveformWatchers::Run() {
             m_ticketOf.emplace(clip, ticket);
         }
         m_busy = nullptr;
+        m_stepSource = nullptr;
         m_changed.notify_all();
     }
 }

@@ -70,9 +70,12 @@ private:
     // where it is and is passed over when it reaches the front.
     std::map<std::chrono::milliseconds, std::deque<Entry>> m_lanes;
     std::unordered_map<IWatched*, std::uint64_t> m_ticketOf; // the clips waiting for a step
-    // Clips that wait for their source, and the count of wakes of each source.
+    // Clips that wait for their source.
     std::unordered_map<const void*, std::deque<Entry>> m_parked;
-    std::unordered_map<const void*, std::uint64_t> m_wakes;
+    // The source of the step running now, and whether it was woken during the step: one step
+    // runs at a time, so that is all a wake needs to be kept for.
+    const void* m_stepSource = nullptr;
+    bool m_wokenDuringStep = false;
     std::uint64_t m_nextTicket = 0;
     IWatched* m_busy = nullptr;
     bool m_sleeping = false;
