@@ -184,15 +184,10 @@ void CTDocument::UpdateHoverHighlight(RECT& out) const {
     ElementList all;
     CollectAllElements(all);
     for (const auto& each : all) {
-        if (!each || !each->IsHighlighted())
-            continue;
-        const CRect more = each->GetClientRect();
-        if (more.IsRectEmpty())
-            continue;
-        if (area.IsRectEmpty())
-            area = more;
-        else
-            area.UnionRect(&area, &more);
+        if (each && each->IsHighlighted()) {
+            const CRect more = each->GetClientRect();
+            area.UnionRect(&area, &more); // an empty side adds nothing
+        }
     }
     out = area;
 }
