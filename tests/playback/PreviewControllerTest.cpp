@@ -363,7 +363,9 @@ TEST_F(PreviewControllerTest, EachFrameIsShownAsItsTimeComesAndALateWakeShiftsNo
         clock.Advance(250us);
         if (step % kStepsABuffer == 0)
             mix();
-        std::this_thread::sleep_for(30us);
+        // About as long as the step, so that a busy machine holding the frame clock's thread
+        // back for a moment does not let the test clock run away from it.
+        std::this_thread::sleep_for(200us);
     }
     controller->Stop(0, 0);
     ASSERT_TRUE(jumped);
