@@ -73,6 +73,8 @@ public:
     CRFStatic& ServiceNote() { return m_stcServiceNote; }
     // Whether the chosen type is an upload to a service that is not set up (Next is refused).
     bool IsServiceUnavailable() const { return m_serviceUnavailable; }
+    // Shows the service note, or the summary, for the chosen type, as the settings are now.
+    void ShowServiceState();
     CThemedButton& DetailedButton() { return m_btnDetailed; }
     bool AreCustomFieldsShown() const;
 
@@ -101,9 +103,6 @@ private:
     void OnCustomSizeKillFocus(UINT id);
     void OnDetailedSettings();
     void LayoutControls();
-    // Shows the service note, or the summary, for the chosen type.
-    void ShowServiceState();
-
     // The list refilled with the texts of the identifiers (looked up in the section) and their
     // icons, loaded from the program folder into the image list.
     void FillIconList(CRFComboBox& box, CImageList& images, const std::vector<CString>& ids,

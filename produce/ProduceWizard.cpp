@@ -203,6 +203,8 @@ void CProduceWizard::OnNext() {
             LogWarning("produce", "wizard: service %d is not set up; back to the output type",
                        static_cast<int>(target));
             OnBack();
+            // The settings changed since the first page was left: it says so again.
+            m_welcomePage.ShowServiceState();
             return;
         }
         m_pageIndex = 2;

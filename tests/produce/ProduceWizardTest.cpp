@@ -302,6 +302,29 @@ TEST_F(ProduceWizardTest, AServiceThatIsNotSetUpIsSaidOnTheFirstPageAndNoSignInO
     }
 }
 
+TEST_F(ProduceWizardTest, AServiceUnsetWhileTheSavePageShowsSendsBackToAFirstPageThatSaysSo) {
+    rf::test::ConfigureServices();
+    CProduceWizard wizard(nullptr, programFolder);
+    bool signInOpened = false;
+    const INT_PTR end = Run(wizard, [&](CProduceWizard& w) {
+        CProduceWelcomePage& page = w.WelcomePage();
+        ChooseEntry(page.TypeList(), kYouTubeType);
+        ASSERT_FALSE(page.ServiceNote().IsWindowVisible());
+        ToSavePage(w);
+        CYouTubeClientSecretSetting::Clear();
+        test::AnswerNextDialog([&](HWND) { signInOpened = true; });
+        KeyIn(w.SavePage().NameEdit(), VK_RETURN);
+        EXPECT_EQ(w.GetPageIndex(), 0);
+        EXPECT_TRUE(page.IsServiceUnavailable());
+        ASSERT_TRUE(page.ServiceNote().IsWindowVisible());
+        EXPECT_NE(page.ServiceNote().GetText().str().find(L"client secret"), std::wstring::npos);
+        EXPECT_FALSE(page.DetailedButton().IsWindowVisible());
+        Click(w.CancelButton());
+    });
+    EXPECT_EQ(end, IDCANCEL);
+    EXPECT_FALSE(signInOpened);
+}
+
 TEST_F(ProduceWizardTest, ASignInWindowWithoutAWebViewSaysWhyAndBackReturnsToTheSavePage) {
     CWebApp::SetBrowserFactory(&RefuseBrowser);
     CProduceWizard wizard(nullptr, programFolder);
