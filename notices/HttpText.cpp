@@ -1,6 +1,7 @@
 #include "notices/HttpText.h"
 
 #include "notices/UpdateText.h"
+#include "platform/net/QueryInfoText.h"
 #include "platform/net/WinInet.h"
 #include "platform/win/CheckedNumber.h"
 #include "platform/win/Log.h"
@@ -72,16 +73,7 @@ void SetLimit(HINTERNET request, DWORD option, long long milliseconds) {
 
 // A header of the reply as text, whatever its length; empty when it has none.
 std::string ReplyHeader(HINTERNET request, DWORD level) {
-    DWORD bytes = 0;
-    if (HttpQueryInfoW(request, level, nullptr, &bytes, nullptr) ||
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return std::string();
-    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
-    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (!HttpQueryInfoW(request, level, text.data(), &bytes, nullptr))
-        return std::string();
-    text.resize(bytes / sizeof(wchar_t));
-    return WideToUtf8(text);
+    return WideToUtf8(rfnet::HttpQueryInfoText(request, level));
 }
 
 void ReadReply(HINTERNET request, HttpTextReply& reply) {

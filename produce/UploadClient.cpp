@@ -1,5 +1,6 @@
 #include "produce/UploadClient.h"
 
+#include "platform/net/QueryInfoText.h"
 #include "platform/win/FileSystem.h"
 #include "platform/win/Log.h"
 #include "platform/win/NativePath.h"
@@ -49,21 +50,9 @@ CString SystemErrorText(DWORD error) {
     return message.c_str();
 }
 
+// At most the first maxChars characters of the text.
 CString QueryText(HINTERNET request, DWORD info, DWORD maxChars) {
-    std::vector<wchar_t> buffer(maxChars + 1, L'\0');
-    DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (!HttpQueryInfoW(request, info, buffer.data(), &bytes, nullptr)) {
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-            return {};
-        // Longer than asked for: its first maxChars characters.
-        std::vector<wchar_t> whole(bytes / sizeof(wchar_t) + 1, L'\0');
-        bytes = static_cast<DWORD>(whole.size() * sizeof(wchar_t));
-        if (!HttpQueryInfoW(request, info, whole.data(), &bytes, nullptr))
-            return {};
-        return std::wstring(whole.data(), std::min<std::size_t>(maxChars, bytes / sizeof(wchar_t)))
-            .c_str();
-    }
-    return std::wstring(buffer.data(), bytes / sizeof(wchar_t)).c_str();
+    return rfnet::HttpQueryInfoText(request, info).substr(0, maxChars).c_str();
 }
 
 bool HasHeaderLine(const std::vector<std::string>& headers, std::string_view name) {
