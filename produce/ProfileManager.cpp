@@ -4,6 +4,7 @@
 #include "platform/win/CheckedNumber.h"
 #include "platform/win/Log.h"
 #include "platform/win/Paths.h"
+#include "platform/xml/XmlNodes.h"
 
 #include <climits>
 #include <cstdint>
@@ -19,13 +20,10 @@ namespace {
 constexpr int kParseOptions = XML_PARSE_RECOVER | XML_PARSE_NOERROR;
 static_assert(kParseOptions == 33);
 
-const xmlChar* Name(const char* name) {
-    return reinterpret_cast<const xmlChar*>(name);
-}
-
-bool IsElement(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, Name(name)) == 0;
-}
+using rfxml::Attribute;
+using rfxml::HasAttribute;
+using rfxml::IsElement;
+using rfxml::Name;
 
 // The node itself or its first following sibling with that name.
 xmlNode* FirstFrom(xmlNode* node, const char* name) {
@@ -37,20 +35,6 @@ xmlNode* FirstFrom(xmlNode* node, const char* name) {
 
 xmlNode* FirstChild(xmlNode* parent, const char* name) {
     return parent ? FirstFrom(parent->children, name) : nullptr;
-}
-
-bool HasAttribute(xmlNode* node, const char* name) {
-    return xmlHasProp(node, Name(name)) != nullptr;
-}
-
-// The attribute's text; empty when it is missing.
-CString Attribute(xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, Name(name));
-    if (!value)
-        return CString();
-    CString text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
 }
 
 // A whole decimal number in [low, high]; anything else is refused with a log line naming the file,

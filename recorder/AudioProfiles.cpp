@@ -2,6 +2,7 @@
 
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
+#include "platform/xml/XmlNodes.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,27 +14,10 @@ namespace recorder {
 
 namespace {
 
-const xmlChar* Name(const char* text) {
-    return reinterpret_cast<const xmlChar*>(text);
-}
-
-bool IsElement(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, Name(name)) == 0;
-}
-
-bool HasAttribute(xmlNode* node, const char* attribute) {
-    return xmlHasProp(node, Name(attribute)) != nullptr;
-}
-
-// The attribute's text (empty when missing).
-CString Attribute(xmlNode* node, const char* attribute) {
-    xmlChar* value = xmlGetProp(node, Name(attribute));
-    if (!value)
-        return CString();
-    const CString text(Utf8ToWide(reinterpret_cast<const char*>(value)).c_str());
-    xmlFree(value);
-    return text;
-}
+using rfxml::Attribute;
+using rfxml::HasAttribute;
+using rfxml::IsElement;
+using rfxml::Name;
 
 bool AttributeIs(xmlNode* node, const char* attribute, const CString& expected) {
     return HasAttribute(node, attribute) && Attribute(node, attribute) == expected;
