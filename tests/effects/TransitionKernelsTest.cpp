@@ -203,8 +203,8 @@ protected:
         const auto bytes = Read(b);
         std::vector<double> v;
         if (eightBit) {
-            for (BYTE c : bytes)
-                v.push_back(c / 255.0);
+            v.resize(bytes.size());
+            std::transform(bytes.begin(), bytes.end(), v.begin(), [](BYTE c) { return c / 255.0; });
         } else {
             std::vector<float> f(bytes.size() / 4);
             std::memcpy(f.data(), bytes.data(), bytes.size());
