@@ -73,10 +73,7 @@ CString RecoveredProjectPath(const Json::Value& root, const CTDocument& document
     if (named.isString() && !named.asString().empty())
         return CString(Utf8ToWide(named.asString()).c_str());
     CString name = document.GetName();
-    const CString suffix = L"." +
-                           GetMultiLanguage()->GetString(
-                               L"Common", L"IDS_DOCUMENT_AUTOSAVE_DEFAULT_NAME", L"autosave") +
-                           L".rfpjx";
+    const CString suffix = CTDocument::AutoSaveSuffix();
     if (name.GetLength() > suffix.GetLength() && name.Right(suffix.GetLength()) == suffix)
         name = name.Left(name.GetLength() - suffix.GetLength()) + L".rfpjx";
     CString folder;

@@ -62,16 +62,20 @@ CTDocument::~CTDocument() {
 
 // --- set-up -----------------------------------------------------------------------------------
 
+CString CTDocument::AutoSaveSuffix() {
+    return L"." +
+           GetMultiLanguage()->GetString(L"Common", L"IDS_DOCUMENT_AUTOSAVE_DEFAULT_NAME",
+                                         L"autosave") +
+           L".rfpjx";
+}
+
 void CTDocument::NewDocument() {
     m_isNew = 1;
     const std::shared_ptr<CMultiLanguage> language = GetMultiLanguage();
     const CString untitled =
         language->GetString(L"Common", L"IDS_DOCUMENT_DEFAULT_NAME", L"Untitled");
     m_name = untitled + L".rfpjx";
-    m_autosaveName =
-        untitled + L"." +
-        language->GetString(L"Common", L"IDS_DOCUMENT_AUTOSAVE_DEFAULT_NAME", L"autosave") +
-        L".rfpjx";
+    m_autosaveName = untitled + AutoSaveSuffix();
     m_id = NextElementId();
     AddChild(CreateTrackElement(this, 1));
     AddChild(CreateTrackElement(this, 0));

@@ -676,6 +676,8 @@ public:
     CString GetProjectPath() const { return GetFilePath(); }
     CString GetProjectFolder() const { return m_folder; }
     CString GetAutoSaveName() const { return m_autosaveName; }
+    // What an auto-save file's name adds to its project's stem: ".autosave.rfpjx" in English.
+    static CString AutoSaveSuffix();
     int IsOpenedFromAutoSave() const { return m_openedFromAutoSave; }
     void SetOpenedFromAutoSave(int opened) { m_openedFromAutoSave = opened; }
     // 1: the time selection; 0: the whole document.

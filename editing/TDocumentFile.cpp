@@ -18,10 +18,7 @@ void CTDocument::SetFilePath(const CString& path) {
     // autosave file.
     const int dot = m_name.ReverseFind(L'.');
     const CString stem = dot < 0 ? m_name : m_name.Left(dot);
-    m_autosaveName = stem + L"." +
-                     GetMultiLanguage()->GetString(L"Common", L"IDS_DOCUMENT_AUTOSAVE_DEFAULT_NAME",
-                                                   L"autosave") +
-                     L".rfpjx";
+    m_autosaveName = stem + AutoSaveSuffix();
 }
 
 void CTDocument::SetRecoveredFilePath(const CString& path) {
