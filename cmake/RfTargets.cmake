@@ -75,7 +75,10 @@ function(rf_add_test name)
     target_precompile_headers(${name} REUSE_FROM rf_test_pch)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # A loaded machine may take longer than the default 5 s to list a program's tests, which
+  # fails the whole run before any test starts.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
 endfunction()
