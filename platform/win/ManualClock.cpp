@@ -77,9 +77,9 @@ bool CManualClock::IsWaiting(std::thread::id thread) const {
                        [&](const auto& waiter) { return waiter->thread == thread; });
 }
 
-void CManualClock::WaitForWaiters(std::size_t count) const {
+bool CManualClock::WaitForWaiters(std::size_t count, std::chrono::milliseconds limit) const {
     std::unique_lock lock(m_mutex);
-    m_waitersChanged.wait(lock, [&] { return m_waiters.size() >= count; });
+    return m_waitersChanged.wait_for(lock, limit, [&] { return m_waiters.size() >= count; });
 }
 
 void CManualClock::Unregister(const std::shared_ptr<Waiter>& waiter) {

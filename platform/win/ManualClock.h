@@ -28,8 +28,11 @@ public:
     // Whether `thread` is now blocked in a sleep or a timed wait on this clock.
     bool IsWaiting(std::thread::id thread) const;
     // Blocks until at least `count` threads sleep or wait on this clock, so that a test
-    // advances only once its worker is parked. Waits for real, without a time-out.
-    void WaitForWaiters(std::size_t count) const;
+    // advances only once its worker is parked. Waits for real, up to `limit`: false when fewer
+    // were parked by then, so that a worker that never parks fails its test instead of hanging.
+    [[nodiscard]] bool
+    WaitForWaiters(std::size_t count,
+                   std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
 
 private:
     struct Waiter;

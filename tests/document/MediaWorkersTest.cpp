@@ -38,7 +38,8 @@ protected:
         while (std::chrono::steady_clock::now() < giveUp) {
             if (done())
                 return true;
-            clock.WaitForWaiters(workers);
+            if (!clock.WaitForWaiters(workers))
+                return false;
             clock.Advance(10ms);
             std::this_thread::yield();
         }
@@ -47,10 +48,10 @@ protected:
     // A few idle rounds, for checks that something does not happen.
     void Idle(int rounds, size_t workers = 1) {
         for (int i = 0; i < rounds; ++i) {
-            clock.WaitForWaiters(workers);
+            ASSERT_TRUE(clock.WaitForWaiters(workers));
             clock.Advance(10ms);
         }
-        clock.WaitForWaiters(workers);
+        ASSERT_TRUE(clock.WaitForWaiters(workers));
     }
     CManualClock clock;
     CClockOverride clockOverride{clock};

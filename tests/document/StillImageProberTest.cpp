@@ -145,7 +145,7 @@ TEST_F(StillProbeTest, APngAndAJpegImportAsMediaBinItemsWithTheirPictures) {
     };
     const auto giveUp = std::chrono::steady_clock::now() + 20s;
     while (!loaded() && std::chrono::steady_clock::now() < giveUp) {
-        clock.WaitForWaiters(3);
+        ASSERT_TRUE(clock.WaitForWaiters(3));
         clock.Advance(10ms);
         std::this_thread::yield();
     }

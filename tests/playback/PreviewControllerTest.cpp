@@ -85,7 +85,7 @@ protected:
     void Attach() {
         controller->Attach(view);
         // The frame clock, the command thread and the graph thread are parked.
-        clock.WaitForWaiters(3);
+        ASSERT_TRUE(clock.WaitForWaiters(3));
     }
     // Moves the clock in steps of one millisecond until the condition holds (at most ten
     // simulated seconds), letting the controller's threads run between steps.
@@ -461,7 +461,7 @@ TEST(SleepMicroseconds, WaitsOnTheClockForTheWholeTime) {
         SleepMicroseconds(33333);
         woke = true;
     });
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     clock.Advance(33ms);
     std::this_thread::sleep_for(5ms);
     EXPECT_FALSE(woke.load()) << "333 us remain";

@@ -65,7 +65,7 @@ TEST(Clock, SleepWakesOnlyWhenTheManualClockReachesItsEnd) {
     CManualClock clock;
     CClockOverride use(clock);
     std::thread sleeper([] { Sleep(100); });
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     EXPECT_TRUE(clock.IsWaiting(sleeper.get_id()));
     EXPECT_FALSE(clock.IsWaiting(std::this_thread::get_id()));
     clock.Advance(99ms);
@@ -82,7 +82,7 @@ TEST(Clock, SleepersWakeInTheOrderOfTheirEnds) {
     CClockOverride use(clock);
     std::thread shortSleeper([] { Sleep(10); });
     std::thread longSleeper([] { Sleep(30); });
-    clock.WaitForWaiters(2);
+    ASSERT_TRUE(clock.WaitForWaiters(2));
     clock.Advance(10ms);
     shortSleeper.join();
     EXPECT_EQ(clock.WaiterCount(), 1u);
@@ -107,7 +107,7 @@ TEST(Clock, ManualWaitReturnsWhenNotifiedBeforeItsDeadline) {
         while (!ready)
             clock.WaitUntil(wake, lock, 1h);
     });
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     {
         std::lock_guard guard(mutex);
         ready = true;

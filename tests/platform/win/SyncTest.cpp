@@ -103,7 +103,7 @@ TEST(Wait, TimedWaitExpiresWhenTheClockPassesItsTimeOut) {
     auto event = NewEvent(true);
     DWORD result = 0;
     std::thread waiter([&] { result = WaitForSingleObject(event.get(), 500); });
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     clock.Advance(499ms);
     EXPECT_EQ(clock.WaiterCount(), 1u);
     clock.Advance(1ms);
@@ -117,7 +117,7 @@ TEST(Wait, TimedWaitReturnsAsSoonAsTheObjectIsSignalled) {
     auto event = NewEvent(true);
     DWORD result = 0;
     std::thread waiter([&] { result = WaitForSingleObject(event.get(), 1000); });
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     SetEvent(event.get());
     waiter.join();
     EXPECT_EQ(result, WAIT_OBJECT_0);
@@ -182,7 +182,7 @@ TEST(Wait, WaitForAllTimesOutOnTheClockWhenOneObjectStaysUnsignalled) {
         HANDLE objects[] = {first.get(), second.get()};
         result = WaitForMultipleObjects(2, objects, TRUE, 200);
     });
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     clock.Advance(200ms);
     waiter.join();
     EXPECT_EQ(result, WAIT_TIMEOUT);
@@ -231,7 +231,7 @@ TEST(Wait, ClosingAHandleWhileAnotherThreadWaitsOnItIsSafe) {
         HANDLE objects[] = {doomed, other.get()};
         result = WaitForMultipleObjects(2, objects, FALSE, 10000);
     });
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     ASSERT_TRUE(CloseHandle(doomed));
     SetEvent(other.get());
     waiter.join();

@@ -544,18 +544,18 @@ TEST(TickTimerTest, TicksOnTheClockSkipsWhilePausedAndStopsWithASendInProgress) 
                                nullptr, 0));
     std::atomic<int> paused{0};
     recorder::CTickTimer timer(panel.GetSafeHwnd(), recorder::WM_RECORDER_TICK, paused);
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     clock.Advance(std::chrono::milliseconds(999));
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     rf::mfc::test::PumpMessages();
     EXPECT_EQ(panel.ticks, 0);
     clock.Advance(std::chrono::milliseconds(1));
     while (panel.ticks < 1)
         rf::mfc::test::PumpMessages();
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     paused = 1;
     clock.Advance(std::chrono::milliseconds(1000));
-    clock.WaitForWaiters(1);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
     rf::mfc::test::PumpMessages();
     EXPECT_EQ(panel.ticks, 1);
     EXPECT_EQ(timer.TicksSent(), 1);
