@@ -405,13 +405,16 @@ TEST_F(WatcherTest, AStoppedWatcherStartsAgainAndOutlivesADroppedEnvelope) {
     const std::shared_ptr<CAudioProperty> dropped = clip->Controller().m_audioProperty;
     clip->Controller().RemoveAudioProperty();
     engine.peaks = std::vector<INT32>(600, 50);
-    // The decode's start wakes the watch: no clock moves before its first update.
+    // The decode's start wakes the watch: its first update comes before any clock moves, then
+    // it sleeps its update pause. That update may have come before any peak was decoded.
     decoder = Decode(*sound.item);
     decoder.join();
-    while (dropped->GetWaveformSamples().size() < 600)
-        std::this_thread::yield();
-    ASSERT_TRUE(clock.WaitForSleeper()); // the pause after its update
+    ASSERT_TRUE(clock.WaitForSleeper());
     clock.Advance(100ms);
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (dropped->GetWaveformSamples().size() < 600 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    EXPECT_EQ(dropped->GetWaveformSamples().size(), 600u) << "the last update after the pause";
     clip->StopWaveformWatcher();
     EXPECT_EQ(clip->IsWaveformComplete(), 1);
     EXPECT_FALSE(clip->IsWatcherRunning());
