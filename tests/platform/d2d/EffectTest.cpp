@@ -145,6 +145,48 @@ TEST_F(D2DTest, AWideBlurForSpeedIsTheFullBlurWithinHalfALevel) {
     }
 }
 
+// A wide blur for speed drawn in pieces (the bands of one drawing, or drawings of parts of it
+// at offsets that are no multiple of its cells) gives what one drawing of it whole gives, bit
+// for bit: no seam where the pieces meet.
+TEST_F(D2DTest, AWideBlurForSpeedDrawnInPiecesIsTheBlurDrawnWhole) {
+    const struct {
+        UINT32 w, h;
+        float sigma;
+        UINT32 border;
+    } cases[] = {{300, 60, 45.f, D2D1_BORDER_MODE_HARD},
+                 {260, 150, 45.f, D2D1_BORDER_MODE_SOFT},
+                 {200, 140, 27.f, D2D1_BORDER_MODE_HARD}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+        const auto pixels = RandomPixels(c.w, c.h, c.w + c.h);
+        auto src = MakeBitmap(c.w, c.h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), c.w * 16);
+        auto blur = Effect(CLSID_D2D1GaussianBlur);
+        blur->SetInput(0, src.Get());
+        blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, c.sigma);
+        blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, c.border);
+        blur->SetValue(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION,
+                       UINT32(D2D1_GAUSSIANBLUR_OPTIMIZATION_SPEED));
+        ComPtr<ID2D1Image> out;
+        blur->GetOutput(&out);
+        const auto draw = [&](const std::vector<D2D1_RECT_F>& pieces) {
+            auto target = MakeBitmap(c.w, c.h, DXGI_FORMAT_R32G32B32A32_FLOAT);
+            for (const D2D1_RECT_F& piece : pieces)
+                Draw(target.Get(), [&] {
+                    const D2D1_POINT_2F at{piece.left, piece.top};
+                    context->DrawImage(out.Get(), &at, &piece, D2D1_INTERPOLATION_MODE_LINEAR,
+                                       D2D1_COMPOSITE_MODE_SOURCE_COPY);
+                });
+            return ReadFloat(target.Get());
+        };
+        const float w = float(c.w), h = float(c.h), mx = 137.f, my = 23.f;
+        const std::vector<float> whole = draw({{0, 0, w, h}});
+        const std::vector<float> pieces =
+            draw({{0, 0, w, my}, {0, my, mx, h}, {mx, my, w, my + 41.f}, {mx, my + 41.f, w, h}});
+        EXPECT_EQ(pieces, whole);
+        EXPECT_GT(*std::max_element(whole.begin(), whole.end()), 0.f) << "something was drawn";
+    }
+}
+
 TEST_F(D2DTest, AnEffectGraphGivesWhatTheEffectsGiveOneByOne) {
     const UINT32 w = 24, h = 16;
     const auto pixels = RandomPixels(w, h, 11);
