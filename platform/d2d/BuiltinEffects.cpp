@@ -606,19 +606,32 @@ public:
         }
         FloatImage src(valid.Inflate(r, r));
         e.RenderInput(0, src);
-        FloatImage mid(RectL{valid.l, valid.t - r, valid.r, valid.b + r});
-        const LONG n = valid.Width();
-        ForRows(mid.Rect().t, mid.Rect().b, [&](LONG y) {
-            // Tap by tap over the whole row: contiguous spans the vectoriser handles, with the
-            // same order of sums as a per-pixel loop.
-            WeightedTaps(src.At(valid.l - r, y), 4, w.data(), w.size(), mid.At(valid.l, y),
-                         std::size_t(n) * 4);
+        // The pass along x goes into strips of kStrip values a row, each strip's rows one after
+        // another, and the pass down each strip reads them there: down a whole image's columns
+        // every tap would reach into another page and another row of memory. Blocks of kStrip
+        // values are the blocks the vector rows sum, so the sums are those of whole rows.
+        constexpr std::size_t kStrip = 64;
+        const std::size_t m = std::size_t(valid.Width()) * 4, taps = w.size();
+        const LONG strips = LONG((m + kStrip - 1) / kStrip);
+        const LONG midRows = valid.Height() + 2 * r;
+        FloatImage mid(RectL{0, 0, LONG(kStrip / 4), strips * midRows});
+        const auto stripAt = [&](LONG s, LONG row) { return mid.At(0, s * midRows + row); };
+        const auto width = [&](LONG s) { return std::min(kStrip, m - std::size_t(s) * kStrip); };
+        ForRows(valid.t - r, valid.b + r, [&](LONG y) {
+            const float* in = src.At(valid.l - r, y);
+            for (LONG s = 0; s < strips; ++s)
+                WeightedTaps(in + std::size_t(s) * kStrip, 4, w.data(), taps,
+                             stripAt(s, y - (valid.t - r)), width(s));
         });
         if (!(valid == area))
             out.ClearOutside(valid);
-        ForRows(valid.t, valid.b, [&](LONG y) {
-            WeightedTaps(mid.At(valid.l, y - r), std::ptrdiff_t(mid.Stride()), w.data(), w.size(),
-                         out.At(valid.l, y), std::size_t(n) * 4);
+        const LONG run = 64;
+        const LONG runs = (valid.Height() + run - 1) / run;
+        rfpar::ForEach(LONG(0), strips * runs, LONG(1), [&](LONG part) {
+            const LONG s = part % strips, y0 = valid.t + (part / strips) * run;
+            for (LONG y = y0; y < std::min(valid.b, y0 + run); ++y)
+                WeightedTaps(stripAt(s, y - valid.t), LONG(kStrip), w.data(), taps,
+                             out.At(valid.l, y) + std::size_t(s) * kStrip, width(s));
         });
     }
 

@@ -22,49 +22,58 @@ std::vector<float> RandomPixels(UINT32 w, UINT32 h, unsigned seed) {
 
 } // namespace
 
+// Over a bitmap (rows made one at a time) and over an effect's output (the whole area at once,
+// in strips of columns), rows wide enough for several strips and a part of one.
 TEST_F(D2DTest, GaussianBlurMatchesADirectTwoDimensionalConvolution) {
-    const UINT32 w = 16, h = 12;
+    const UINT32 w = 37, h = 12;
     const auto pixels = RandomPixels(w, h, 7);
     auto src = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), w * 16);
-    for (float sigma : {0.8f, 1.5f, 3.f}) {
-        SCOPED_TRACE(sigma);
-        const int r = int(std::ceil(3 * sigma));
-        auto blur = Effect(CLSID_D2D1GaussianBlur);
-        blur->SetInput(0, src.Get());
-        ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, sigma), S_OK);
-        ComPtr<ID2D1Image> out;
-        blur->GetOutput(&out);
-        // The soft border spreads the picture r pixels beyond its edges; draw all of it.
-        const UINT32 tw = w + 2 * r, th = h + 2 * r;
-        auto target = MakeBitmap(tw, th, DXGI_FORMAT_R32G32B32A32_FLOAT);
-        // The image rectangle's corner (-r, -r) lands on the target's origin.
-        const D2D1_RECT_F whole{float(-r), float(-r), float(w + r), float(h + r)};
-        Draw(target.Get(), [&] { context->DrawImage(out.Get(), nullptr, &whole); });
-        const auto got = ReadFloat(target.Get());
+    // An identity colour matrix: the blur's input is then no bitmap.
+    auto same = Effect(CLSID_D2D1ColorMatrix);
+    same->SetInput(0, src.Get());
+    ComPtr<ID2D1Image> sameOut;
+    same->GetOutput(&sameOut);
+    for (const bool overEffect : {false, true})
+        for (float sigma : {0.8f, 1.5f, 3.f, 6.f}) {
+            SCOPED_TRACE(testing::Message()
+                         << "sigma " << sigma << (overEffect ? " over an effect" : ""));
+            const int r = int(std::ceil(3 * sigma));
+            auto blur = Effect(CLSID_D2D1GaussianBlur);
+            blur->SetInput(0, overEffect ? sameOut.Get() : static_cast<ID2D1Image*>(src.Get()));
+            ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, sigma), S_OK);
+            ComPtr<ID2D1Image> out;
+            blur->GetOutput(&out);
+            // The soft border spreads the picture r pixels beyond its edges; draw all of it.
+            const UINT32 tw = w + 2 * r, th = h + 2 * r;
+            auto target = MakeBitmap(tw, th, DXGI_FORMAT_R32G32B32A32_FLOAT);
+            // The image rectangle's corner (-r, -r) lands on the target's origin.
+            const D2D1_RECT_F whole{float(-r), float(-r), float(w + r), float(h + r)};
+            Draw(target.Get(), [&] { context->DrawImage(out.Get(), nullptr, &whole); });
+            const auto got = ReadFloat(target.Get());
 
-        double norm = 0;
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-                norm += std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma));
-        double worst = 0;
-        for (int y = -r; y < int(h) + r; ++y)
-            for (int x = -r; x < int(w) + r; ++x)
-                for (int c = 0; c < 4; ++c) {
-                    double sum = 0;
-                    for (int dy = -r; dy <= r; ++dy)
-                        for (int dx = -r; dx <= r; ++dx) {
-                            const int sx = x + dx, sy = y + dy;
-                            if (sx < 0 || sy < 0 || sx >= int(w) || sy >= int(h))
-                                continue;
-                            sum += std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma)) *
-                                   pixels[(std::size_t(sy) * w + sx) * 4 + c];
-                        }
-                    const double expected = sum / norm;
-                    const float actual = got[(std::size_t(y + r) * tw + (x + r)) * 4 + c];
-                    worst = std::max(worst, std::fabs(actual - expected));
-                }
-        EXPECT_LT(worst, 2e-6);
-    }
+            double norm = 0;
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                    norm += std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma));
+            double worst = 0;
+            for (int y = -r; y < int(h) + r; ++y)
+                for (int x = -r; x < int(w) + r; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        double sum = 0;
+                        for (int dy = -r; dy <= r; ++dy)
+                            for (int dx = -r; dx <= r; ++dx) {
+                                const int sx = x + dx, sy = y + dy;
+                                if (sx < 0 || sy < 0 || sx >= int(w) || sy >= int(h))
+                                    continue;
+                                sum += std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma)) *
+                                       pixels[(std::size_t(sy) * w + sx) * 4 + c];
+                            }
+                        const double expected = sum / norm;
+                        const float actual = got[(std::size_t(y + r) * tw + (x + r)) * 4 + c];
+                        worst = std::max(worst, std::fabs(actual - expected));
+                    }
+            EXPECT_LT(worst, 2e-6);
+        }
 }
 
 TEST_F(D2DTest, GaussianBlurWithAHardBorderStaysInsideTheInput) {
