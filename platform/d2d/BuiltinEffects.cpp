@@ -828,15 +828,15 @@ private:
         const RectL cr = blurred.Rect();
         const RectL mr = cr.Inflate(rc, rc);
         FloatImage means(mr);
-        // Cell rows in pieces, each rendering only its own rows of the input.
-        const LONG rowsPerPiece = std::max<LONG>(1, 64 / d);
-        const LONG pieces = (mr.Height() + rowsPerPiece - 1) / rowsPerPiece;
-        rfpar::ForEach(LONG(0), pieces, LONG(1), [&](LONG p) {
-            const LONG j0 = mr.t + p * rowsPerPiece, j1 = std::min(mr.b, j0 + rowsPerPiece);
+        // Cell rows in pieces, each rendering only its own rows of the input, on this thread
+        // (which the drawing's kept inputs are found from); the means in parallel.
+        const LONG rowsPerPiece = std::max<LONG>(1, 256 / d);
+        const float n = float(d * d);
+        for (LONG j0 = mr.t; j0 < mr.b; j0 += rowsPerPiece) {
+            const LONG j1 = std::min(mr.b, j0 + rowsPerPiece);
             FloatImage src(RectL{mr.l * d, j0 * d, mr.r * d, j1 * d});
             e.RenderInput(0, src);
-            const float n = float(d * d);
-            for (LONG j = j0; j < j1; ++j) {
+            rfpar::ForEach(j0, j1, LONG(1), [&](LONG j) {
                 float* o = means.At(mr.l, j);
                 for (LONG i = mr.l; i < mr.r; ++i, o += 4) {
                     float sum[4] = {0, 0, 0, 0};
@@ -849,8 +849,8 @@ private:
                     for (int c = 0; c < 4; ++c)
                         o[c] = sum[c] / n;
                 }
-            }
-        });
+            });
+        }
         const LONG cw = cr.Width();
         FloatImage mid(RectL{cr.l, mr.t, cr.r, mr.b});
         ForRows(mr.t, mr.b, [&](LONG y) {
