@@ -8,7 +8,7 @@
 // curve (dehaze adds its haze estimate and clarity); the bilateral is an edge-preserving smooth of
 // one scale. They are the nearest filters a peer has. Both sides on the same threads (1 and every
 // pinned core), alternated, medians. Usage: bench_local_contrast [rounds [1080p|24MP [rows whose
-// name starts so]]]
+// name starts so [alone]]]]; "alone" times ours only, without building the peers (for a profiler).
 #include "AvFilterPeer.h"
 #include "FilterPeers.h"
 #include "bench/Stated.h"
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,11 +162,16 @@ int main(int argc, char** argv) {
                       std::min(radius, 512.f));
         const ComPtr<ID2D1Effect> lce = MakeLCE(drawing, picture);
         const ComPtr<ID2D1Effect> toneMap = MakeToneMap(drawing, picture);
+        const bool alone = argc > 4 && std::string(argv[4]) == "alone";
         for (const int n : threads) {
             rfpar::SetThreadLimit(n);
-            rfbench::AvFilterPeer unsharp(bgra.data(), size.width, size.height,
-                                          "unsharp=lx=13:ly=13:la=0.6:cx=13:cy=13:ca=0.6", n);
-            rfbench::AvFilterPeer smooth(bgra.data(), size.width, size.height, bilateral, n);
+            const auto peerOf = [&](const char* filter) {
+                return std::make_unique<rfbench::AvFilterPeer>(bgra.data(), size.width, size.height,
+                                                               alone ? "null" : filter, n);
+            };
+            const auto unsharpPeer = peerOf("unsharp=lx=13:ly=13:la=0.6:cx=13:cy=13:ca=0.6");
+            const auto smoothPeer = peerOf(bilateral);
+            rfbench::AvFilterPeer &unsharp = *unsharpPeer, &smooth = *smoothPeer;
             const auto run = [](rfbench::AvFilterPeer& peer) {
                 return [&peer] { return peer.Ready() && peer.MsPerFrame(1) > 0; };
             };
@@ -175,6 +181,12 @@ int main(int argc, char** argv) {
                     return false;
                 char name[64];
                 std::snprintf(name, sizeof name, "%s %s", what, size.name);
+                if (alone) {
+                    const double t = rfbench::AlternatedInProcess({ours}, rounds)[0];
+                    std::printf("%-40s %7d %9.1f  (alone)\n", name, n, t * 1e3);
+                    std::fflush(stdout);
+                    return t <= 0;
+                }
                 const std::vector<double> m =
                     rfbench::AlternatedInProcess({ours, run(peer)}, rounds);
                 rfbench::PrintRatio(name, n, m[0], m[1], peerName);

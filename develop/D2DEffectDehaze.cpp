@@ -2,6 +2,8 @@
 
 #include "develop/D2DEffectDehazeClarity.h"
 #include "develop/D2DEffectLocalToneMap.h"
+#include "develop/DehazeRows.h"
+#include "develop/HybridSmoothRows.h"
 #include "effects/Direct2DUtils.h"
 #include "effects/PixelShaders.h"
 
@@ -263,25 +265,44 @@ void D2DEffectDehazeKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     if (args.constantSize >= 4)
         std::memcpy(&amount, args.constants, 4);
     const float strength = 0.8f * std::clamp(amount, 0.f, 1.f);
-    const LONG width = args.output.right - args.output.left;
-    for (LONG i = 0; i < width; ++i) {
-        const LONG x = args.output.left + i;
-        const D2D1_VECTOR_4F p = args.inputs[0].Load(x, y);
-        float* o = row + 4 * i;
-        if (p.w <= 0.f) {
-            o[0] = o[1] = o[2] = o[3] = 0.f;
-            continue;
+    const LONG left = args.output.left, right = args.output.right;
+    const auto general = [&](LONG from, LONG to) {
+        for (LONG x = from; x < to; ++x) {
+            const D2D1_VECTOR_4F p = args.inputs[0].Load(x, y);
+            float* o = row + 4 * (x - left);
+            if (p.w <= 0.f) {
+                o[0] = o[1] = o[2] = o[3] = 0.f;
+                continue;
+            }
+            const Rgb c = Unpremultiplied(p, {});
+            const Rgb level = Unpremultiplied(args.inputs[1].Load(x, y), c);
+            const Rgb coarse = Unpremultiplied(args.inputs[2].Load(x, y), level);
+            const float airlight = std::max({level.Max(), coarse.Max(), 1e-3f});
+            const float veil =
+                strength * std::clamp(std::min(level.Min(), coarse.Min()), 0.f, airlight);
+            const float t = 1.f - veil / airlight;
+            o[0] = std::clamp((c.r - veil) / t, 0.f, 1.f) * p.w;
+            o[1] = std::clamp((c.g - veil) / t, 0.f, 1.f) * p.w;
+            o[2] = std::clamp((c.b - veil) / t, 0.f, 1.f) * p.w;
+            o[3] = p.w;
         }
-        const Rgb c = Unpremultiplied(p, {});
-        const Rgb level = Unpremultiplied(args.inputs[1].Load(x, y), c);
-        const Rgb coarse = Unpremultiplied(args.inputs[2].Load(x, y), level);
-        const float airlight = std::max({level.Max(), coarse.Max(), 1e-3f});
-        const float veil =
-            strength * std::clamp(std::min(level.Min(), coarse.Min()), 0.f, airlight);
-        const float t = 1.f - veil / airlight;
-        o[0] = std::clamp((c.r - veil) / t, 0.f, 1.f) * p.w;
-        o[1] = std::clamp((c.g - veil) / t, 0.f, 1.f) * p.w;
-        o[2] = std::clamp((c.b - veil) / t, 0.f, 1.f) * p.w;
-        o[3] = p.w;
+    };
+    // Vector rows over the span all three inputs rendered.
+    const bool vector = HybridSmoothVectorRows() && args.inputCount >= 3;
+    LONG from = left, to = right;
+    for (UINT32 i = 0; vector && i < 3; ++i)
+        RenderedSpan(args.inputs[i], y, 0, &from, &to);
+    if (!vector || from >= to) {
+        general(left, right);
+        return;
     }
+    general(left, from);
+    const auto at = [&](UINT32 i) {
+        const D2D1ShaderImage& image = args.inputs[i];
+        return image.pixels + std::size_t(y - image.rect.top) * image.stride +
+               std::size_t(from - image.rect.left) * 4;
+    };
+    const LONG done =
+        LONG(DehazeRowAvx2(at(0), at(1), at(2), to - from, strength, row + 4 * (from - left)));
+    general(from + done, right);
 }

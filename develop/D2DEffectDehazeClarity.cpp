@@ -1,5 +1,7 @@
 #include "develop/D2DEffectDehazeClarity.h"
 
+#include "develop/DehazeRows.h"
+#include "develop/HybridSmoothRows.h"
 #include "effects/Direct2DUtils.h"
 #include "effects/PixelShaders.h"
 
@@ -312,31 +314,56 @@ void D2DTransformDehazeClarityKernel(const D2D1ShaderArgs& args, LONG y, float* 
     const D2D1ShaderImage& source = args.inputs[0];
     const D2D1ShaderImage& blur = args.inputs[1];
     const D2D1ShaderImage& mask = args.inputs[2];
-    const LONG width = args.output.right - args.output.left;
-    for (LONG i = 0; i < width; ++i) {
-        const LONG x = args.output.left + i;
-        const D2D1_VECTOR_4F s = source.Load(x, y);
-        float* o = row + 4 * i;
-        if (s.w <= 0.f) {
-            o[0] = o[1] = o[2] = o[3] = 0.f;
-            continue;
+    const LONG left = args.output.left, right = args.output.right;
+    const auto general = [&](LONG from, LONG to) {
+        for (LONG x = from; x < to; ++x) {
+            const D2D1_VECTOR_4F s = source.Load(x, y);
+            float* o = row + 4 * (x - left);
+            if (s.w <= 0.f) {
+                o[0] = o[1] = o[2] = o[3] = 0.f;
+                continue;
+            }
+            const Rgb su = Unpremultiplied(s);
+            const D2D1_VECTOR_4F bp = blur.Load(x, y);
+            const Rgb bu = bp.w > 0.f ? Unpremultiplied(bp) : su;
+            const float centre = Luma(bu);
+            const auto lumaAt = [&](LONG dx, LONG dy) {
+                const D2D1_VECTOR_4F p = blur.Load(x + dx, y + dy);
+                return p.w > 0.f ? Luma(Unpremultiplied(p)) : centre;
+            };
+            const float slope =
+                std::fabs(lumaAt(k, 0) - lumaAt(-k, 0)) + std::fabs(lumaAt(0, k) - lumaAt(0, -k));
+            const float q = slope / 0.2f;
+            const D2D1_VECTOR_4F m = mask.Load(x, y);
+            const float gain =
+                c.amount * (0.299f * m.x + 0.587f * m.y + 0.114f * m.z) / (1.f + q * q);
+            o[0] = std::clamp(su.r + gain * (su.r - bu.r), 0.f, 1.f) * s.w;
+            o[1] = std::clamp(su.g + gain * (su.g - bu.g), 0.f, 1.f) * s.w;
+            o[2] = std::clamp(su.b + gain * (su.b - bu.b), 0.f, 1.f) * s.w;
+            o[3] = s.w;
         }
-        const Rgb su = Unpremultiplied(s);
-        const D2D1_VECTOR_4F bp = blur.Load(x, y);
-        const Rgb bu = bp.w > 0.f ? Unpremultiplied(bp) : su;
-        const float centre = Luma(bu);
-        const auto lumaAt = [&](LONG dx, LONG dy) {
-            const D2D1_VECTOR_4F p = blur.Load(x + dx, y + dy);
-            return p.w > 0.f ? Luma(Unpremultiplied(p)) : centre;
-        };
-        const float slope =
-            std::fabs(lumaAt(k, 0) - lumaAt(-k, 0)) + std::fabs(lumaAt(0, k) - lumaAt(0, -k));
-        const float q = slope / 0.2f;
-        const D2D1_VECTOR_4F m = mask.Load(x, y);
-        const float gain = c.amount * (0.299f * m.x + 0.587f * m.y + 0.114f * m.z) / (1.f + q * q);
-        o[0] = std::clamp(su.r + gain * (su.r - bu.r), 0.f, 1.f) * s.w;
-        o[1] = std::clamp(su.g + gain * (su.g - bu.g), 0.f, 1.f) * s.w;
-        o[2] = std::clamp(su.b + gain * (su.b - bu.b), 0.f, 1.f) * s.w;
-        o[3] = s.w;
+    };
+    // Vector rows over the span whose pixels, and blur pixels a radius away, were all rendered.
+    LONG from = left, to = right;
+    if (HybridSmoothVectorRows()) {
+        RenderedSpan(source, y, 0, &from, &to);
+        RenderedSpan(blur, y, k, &from, &to);
+        RenderedSpan(mask, y, 0, &from, &to);
     }
+    if (!HybridSmoothVectorRows() || from >= to) {
+        general(left, right);
+        return;
+    }
+    general(left, from);
+    const auto at = [y](const D2D1ShaderImage& image, LONG x) {
+        return image.pixels + std::size_t(y - image.rect.top) * image.stride +
+               std::size_t(x - image.rect.left) * 4;
+    };
+    const std::ptrdiff_t down = std::ptrdiff_t(k) * std::ptrdiff_t(blur.stride);
+    const float* const around[4] = {at(blur, from + k), at(blur, from - k), at(blur, from) + down,
+                                    at(blur, from) - down};
+    const LONG done =
+        LONG(DehazeClarityRowAvx2(at(source, from), at(blur, from), around, at(mask, from),
+                                  to - from, c.amount, row + 4 * (from - left)));
+    general(from + done, right);
 }

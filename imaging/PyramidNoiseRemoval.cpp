@@ -184,20 +184,26 @@ bool SmoothRows(int width, int height, const std::vector<const T*>& rows, T* tar
         Sum* sumW = sums.data();
         Sum* sumWV = sums.data() + width;
         const T* centre = rows[std::size_t(y)];
-        for (int i = std::max(-y, -r); i <= std::min(r, height - 1 - y); ++i)
-            for (int j = -r; j <= r; ++j) {
-                if (!mask[std::size_t((i + r) * side + j + r)])
-                    continue;
-                const int first = std::max(0, -j), last = std::min(width, width - j);
-                if (first >= last)
-                    continue;
-                const int* weights = table.Mode() == 0 ? table.RangeRow()
-                                                       : table.SpatialRow(std::abs(i), std::abs(j));
-                if (!weights)
-                    continue;
-                Accumulate(centre + first, rows[std::size_t(y + i)] + first + j, weights,
-                           last - first, sumW + first, sumWV + first);
-            }
+        // The row in pieces whose sums stay in the nearest cache over all the window's offsets:
+        // a whole row's sums, offset after offset, would go out to the next cache and back.
+        constexpr int kPiece = 1024;
+        for (int x0 = 0; x0 < width; x0 += kPiece)
+            for (int i = std::max(-y, -r); i <= std::min(r, height - 1 - y); ++i)
+                for (int j = -r; j <= r; ++j) {
+                    if (!mask[std::size_t((i + r) * side + j + r)])
+                        continue;
+                    const int first = std::max(x0, -j),
+                              last = std::min({width, width - j, x0 + kPiece});
+                    if (first >= last)
+                        continue;
+                    const int* weights = table.Mode() == 0
+                                             ? table.RangeRow()
+                                             : table.SpatialRow(std::abs(i), std::abs(j));
+                    if (!weights)
+                        continue;
+                    Accumulate(centre + first, rows[std::size_t(y + i)] + first + j, weights,
+                               last - first, sumW + first, sumWV + first);
+                }
         T* out = reinterpret_cast<T*>(reinterpret_cast<BYTE*>(target) + y * stride);
         for (int x = 0; x < width; ++x) {
             const std::uint64_t w = sumW[x];

@@ -600,25 +600,38 @@ public:
         }
         // Taps outside the input read transparent black (the input renders so outside its
         // bounds); a hard border only keeps the output inside the input's rectangle.
-        FloatImage src(valid.Inflate(r, r));
-        e.RenderInput(0, src);
         if (Speed(e) && Sigma(e) >= kCoarseFrom) {
-            RenderCoarse(src, Sigma(e), valid, out);
+            RenderCoarse(e, valid, out);
             return;
         }
-        FloatImage mid(RectL{valid.l, valid.t - r, valid.r, valid.b + r});
-        const LONG n = valid.Width();
-        ForRows(mid.Rect().t, mid.Rect().b, [&](LONG y) {
-            // Tap by tap over the whole row: contiguous spans the vectoriser handles, with the
-            // same order of sums as a per-pixel loop.
-            WeightedTaps(src.At(valid.l - r, y), 4, w.data(), w.size(), mid.At(valid.l, y),
-                         std::size_t(n) * 4);
+        FloatImage src(valid.Inflate(r, r));
+        e.RenderInput(0, src);
+        // The pass along x goes into strips of kStrip values a row, each strip's rows one after
+        // another, and the pass down each strip reads them there: down a whole image's columns
+        // every tap would reach into another page and another row of memory. Blocks of kStrip
+        // values are the blocks the vector rows sum, so the sums are those of whole rows.
+        constexpr std::size_t kStrip = 64;
+        const std::size_t m = std::size_t(valid.Width()) * 4, taps = w.size();
+        const LONG strips = LONG((m + kStrip - 1) / kStrip);
+        const LONG midRows = valid.Height() + 2 * r;
+        FloatImage mid(RectL{0, 0, LONG(kStrip / 4), strips * midRows});
+        const auto stripAt = [&](LONG s, LONG row) { return mid.At(0, s * midRows + row); };
+        const auto width = [&](LONG s) { return std::min(kStrip, m - std::size_t(s) * kStrip); };
+        ForRows(valid.t - r, valid.b + r, [&](LONG y) {
+            const float* in = src.At(valid.l - r, y);
+            for (LONG s = 0; s < strips; ++s)
+                WeightedTaps(in + std::size_t(s) * kStrip, 4, w.data(), taps,
+                             stripAt(s, y - (valid.t - r)), width(s));
         });
         if (!(valid == area))
             out.ClearOutside(valid);
-        ForRows(valid.t, valid.b, [&](LONG y) {
-            WeightedTaps(mid.At(valid.l, y - r), std::ptrdiff_t(mid.Stride()), w.data(), w.size(),
-                         out.At(valid.l, y), std::size_t(n) * 4);
+        const LONG run = 64;
+        const LONG runs = (valid.Height() + run - 1) / run;
+        rfpar::ForEach(LONG(0), strips * runs, LONG(1), [&](LONG part) {
+            const LONG s = part % strips, y0 = valid.t + (part / strips) * run;
+            for (LONG y = y0; y < std::min(valid.b, y0 + run); ++y)
+                WeightedTaps(stripAt(s, y - valid.t), LONG(kStrip), w.data(), taps,
+                             out.At(valid.l, y) + std::size_t(s) * kStrip, width(s));
         });
     }
 
@@ -772,54 +785,81 @@ private:
     // Optimised for speed, a wide blur is made over the means of d x d cells (d an eighth of
     // the deviation) and interpolated back: the cells and the interpolation spread it by about
     // d / 2, taken off the deviation the cells are blurred by. Within about half an 8-bit level
-    // of the full blur, at a cost that hardly grows with the deviation.
+    // of the full blur, at a cost that hardly grows with the deviation. The cells lie at
+    // multiples of d in the image's own coordinates and cover the whole output, made once per
+    // drawing: every band, and every drawing of any part, reads the same cells.
     static constexpr float kCoarseFrom = 16.f;
-    static void RenderCoarse(const FloatImage& src, float sigma, const RectL& valid,
-                             FloatImage& out) {
+    static constexpr LONG kCoarseWholeSide = 16384;
+    static LONG FloorDiv(LONG a, LONG d) { return a >= 0 ? a / d : -((d - 1 - a) / d); }
+    void RenderCoarse(CEffect& e, const RectL& valid, FloatImage& out) {
+        const float sigma = Sigma(e);
         const LONG d = std::max<LONG>(2, LONG(sigma / 8.f));
-        const RectL sr = src.Rect();
-        const LONG cw = (sr.Width() + d - 1) / d, ch = (sr.Height() + d - 1) / d;
-        const std::vector<float> w = GaussianWeights(
-            std::sqrt(std::max(sigma * sigma - 0.25f * float(d * d), 1.f)) / float(d));
-        const LONG rc = LONG(w.size() / 2);
-        FloatImage cells(RectL{-rc, -rc, cw + rc, ch + rc});
-        cells.Clear();
-        ForRows(0, ch, [&](LONG j) {
-            const LONG y0 = sr.t + j * d, y1 = std::min(sr.b, y0 + d);
-            float* o = cells.At(0, j);
-            for (LONG i = 0; i < cw; ++i) {
-                const LONG x0 = sr.l + i * d, x1 = std::min(sr.r, x0 + d);
-                float sum[4] = {0, 0, 0, 0};
-                for (LONG y = y0; y < y1; ++y) {
-                    const float* p = src.At(x0, y);
-                    for (LONG x = x0; x < x1; ++x, p += 4)
-                        for (int c = 0; c < 4; ++c)
-                            sum[c] += p[c];
-                }
-                const float n = float((y1 - y0) * (x1 - x0));
-                for (int c = 0; c < 4; ++c)
-                    o[4 * i + c] = sum[c] / n;
-            }
-        });
-        FloatImage mid(RectL{0, -rc, cw, ch + rc});
-        ForRows(-rc, ch + rc, [&](LONG y) {
-            WeightedTaps(cells.At(-rc, y), 4, w.data(), w.size(), mid.At(0, y),
-                         std::size_t(cw) * 4);
-        });
-        FloatImage blurred(RectL{0, 0, cw, ch});
-        ForRows(0, ch, [&](LONG y) {
-            WeightedTaps(mid.At(0, y - rc), std::ptrdiff_t(mid.Stride()), w.data(), w.size(),
-                         blurred.At(0, y), std::size_t(cw) * 4);
-        });
+        const RectL bounds = Bounds(e);
+        const bool whole = !(bounds == kInfiniteRect) && bounds.Width() <= kCoarseWholeSide &&
+                           bounds.Height() <= kCoarseWholeSide;
+        const RectL reach = whole ? bounds : valid;
+        // The cells whose centres the bilinear taps of reach's pixel centres fall between.
+        const RectL cells{FloorDiv(reach.l, d) - 1, FloorDiv(reach.t, d) - 1,
+                          FloorDiv(reach.r - 1, d) + 2, FloorDiv(reach.b - 1, d) + 2};
+        const auto make = [&](FloatImage& blurred) { BlurCells(e, sigma, d, blurred); };
+        DrawingInputs* const drawing = whole ? DrawingInputs::Current() : nullptr;
+        FloatImage own;
+        if (!drawing) {
+            own = FloatImage(cells);
+            make(own);
+        }
+        const FloatImage& blurred = drawing ? drawing->Find(&e, ~1u, cells, make) : own;
         if (!(valid == out.Rect()))
             out.ClearOutside(valid);
-        const RectL cellRect{0, 0, cw, ch};
         const float step = 1.f / float(d);
         ForRows(valid.t, valid.b, [&](LONG y) {
             float* o = out.At(valid.l, y);
-            const float v = (float(y - sr.t) + 0.5f) * step;
+            const float v = (float(y) + 0.5f) * step;
             for (LONG x = valid.l; x < valid.r; ++x, o += 4)
-                SampleBilinear(blurred, cellRect, (float(x - sr.l) + 0.5f) * step, v, o);
+                SampleBilinear(blurred, cells, (float(x) + 0.5f) * step, v, o);
+        });
+    }
+    // The means of the d x d cells around blurred's rectangle (cell (i, j) holds the pixels
+    // [i d, i d + d) x [j d, j d + d) of the input, transparent outside it), blurred.
+    static void BlurCells(CEffect& e, float sigma, LONG d, FloatImage& blurred) {
+        const std::vector<float> w = GaussianWeights(
+            std::sqrt(std::max(sigma * sigma - 0.25f * float(d * d), 1.f)) / float(d));
+        const LONG rc = LONG(w.size() / 2);
+        const RectL cr = blurred.Rect();
+        const RectL mr = cr.Inflate(rc, rc);
+        FloatImage means(mr);
+        // Cell rows in pieces, each rendering only its own rows of the input, on this thread
+        // (which the drawing's kept inputs are found from); the means in parallel.
+        const LONG rowsPerPiece = std::max<LONG>(1, 256 / d);
+        const float n = float(d * d);
+        for (LONG j0 = mr.t; j0 < mr.b; j0 += rowsPerPiece) {
+            const LONG j1 = std::min(mr.b, j0 + rowsPerPiece);
+            FloatImage src(RectL{mr.l * d, j0 * d, mr.r * d, j1 * d});
+            e.RenderInput(0, src);
+            rfpar::ForEach(j0, j1, LONG(1), [&](LONG j) {
+                float* o = means.At(mr.l, j);
+                for (LONG i = mr.l; i < mr.r; ++i, o += 4) {
+                    float sum[4] = {0, 0, 0, 0};
+                    for (LONG y = j * d; y < j * d + d; ++y) {
+                        const float* q = src.At(i * d, y);
+                        for (LONG x = 0; x < d; ++x, q += 4)
+                            for (int c = 0; c < 4; ++c)
+                                sum[c] += q[c];
+                    }
+                    for (int c = 0; c < 4; ++c)
+                        o[c] = sum[c] / n;
+                }
+            });
+        }
+        const LONG cw = cr.Width();
+        FloatImage mid(RectL{cr.l, mr.t, cr.r, mr.b});
+        ForRows(mr.t, mr.b, [&](LONG y) {
+            WeightedTaps(means.At(cr.l - rc, y), 4, w.data(), w.size(), mid.At(cr.l, y),
+                         std::size_t(cw) * 4);
+        });
+        ForRows(cr.t, cr.b, [&](LONG y) {
+            WeightedTaps(mid.At(cr.l, y - rc), std::ptrdiff_t(mid.Stride()), w.data(), w.size(),
+                         blurred.At(cr.l, y), std::size_t(cw) * 4);
         });
     }
     static bool Hard(CEffect& e) {

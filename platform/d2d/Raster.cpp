@@ -3,6 +3,7 @@
 #include "platform/win/CpuFeatures.h"
 #include "platform/win/ParallelRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -54,10 +55,20 @@ public:
         *capacity = n;
         return std::make_unique_for_overwrite<float[]>(n);
     }
+    // When full, the smallest buffer goes: a large one costs a fresh mapping and a page fault
+    // for every page at its next use, a small one comes back from the heap unfaulted, and a
+    // drawing's many band-sized buffers would otherwise push out its few full-size ones.
     void Give(std::unique_ptr<float[]> p, std::size_t capacity) {
         std::lock_guard lock(mutex_);
-        if (free_.size() >= kMaxFree)
-            free_.erase(free_.begin());
+        if (free_.size() >= kMaxFree) {
+            const auto smallest =
+                std::min_element(free_.begin(), free_.end(), [](const Entry& a, const Entry& b) {
+                    return a.capacity < b.capacity;
+                });
+            if (smallest->capacity >= capacity)
+                return;
+            free_.erase(smallest);
+        }
         free_.push_back({std::move(p), capacity});
     }
 

@@ -6,6 +6,8 @@
 #include "develop/D2DEffectDehazeClarity.h"
 #include "develop/D2DEffectLocalToneMap.h"
 #include "develop/D2DFilterContext.h"
+#include "develop/HybridSmoothRows.h"
+#include "effects/AdjustmentEffects.h"
 #include "effects/PixelShaders.h"
 
 #include <cmath>
@@ -597,4 +599,74 @@ TEST(DehazeKernels, ClarityAgainstThePlainReference) {
             });
         EXPECT_LT(worst, 2e-5) << radius;
     }
+}
+
+namespace {
+
+// RandomPicture with more pixels transparent or part transparent, the colour kept inside alpha.
+FloatPicture SpottedPicture(D2D1_RECT_L rect, unsigned seed) {
+    FloatPicture p = RandomPicture(rect, seed);
+    for (std::size_t i = 0; i < p.px.size() / 4; ++i) {
+        const float a = i % 5 == 2 ? 0.f : i % 3 == 1 ? 0.375f : 1.f;
+        for (int c = 0; c < 4; ++c)
+            p.px[4 * i + c] *= a;
+    }
+    return p;
+}
+
+// The general rows while it lives.
+struct GeneralRows {
+    GeneralRows() { LimitAdjustmentRows(AdjustmentRows::General); }
+    ~GeneralRows() { LimitAdjustmentRows(AdjustmentRows::Avx512); }
+};
+
+} // namespace
+
+// Both kernels' vector rows against their general rows over a table of widths (the tails, and
+// the edges where a blur tap falls outside what was rendered, go the general way), radii and
+// blurs rendered wider than the output or only as wide: the same values.
+TEST(DehazeKernels, VectorRowsGiveTheGeneralRowsValues) {
+    if (!HybridSmoothVectorRows())
+        GTEST_SKIP() << "no AVX2 with FMA here";
+    for (const LONG w : {1, 7, 8, 9, 17, 40})
+        for (const float radius : {1.f, 2.5f, 6.f})
+            for (const bool wide : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "width " << w << " radius " << radius
+                                                << (wide ? " wide" : " narrow"));
+                const LONG k = LONG(std::ceil(radius));
+                const D2D1_RECT_L out{5, 2, 5 + w, 2 + 2 * k + 3};
+                const D2D1_RECT_L grown =
+                    wide ? D2D1_RECT_L{out.left - k, out.top - k, out.right + k, out.bottom + k}
+                         : out;
+                const FloatPicture image = SpottedPicture(out, unsigned(w)),
+                                   wider = SpottedPicture(grown, unsigned(w) + 1),
+                                   other = SpottedPicture(out, unsigned(w) + 2);
+                const D2D1ShaderImage views[3] = {image.View(), wider.View(), other.View()};
+                const float constants[2] = {radius, 0.7f};
+                D2D1ShaderArgs args;
+                args.inputs = views;
+                args.inputCount = 3;
+                args.output = out;
+                args.constants = reinterpret_cast<const BYTE*>(constants);
+                args.constantSize = 8;
+                for (const D2D1PixelShaderKernel kernel :
+                     {&D2DEffectDehazeKernel, &D2DTransformDehazeClarityKernel}) {
+                    // The dehaze kernel reads its amount from the first constant.
+                    const float amount = 0.9f;
+                    if (kernel == &D2DEffectDehazeKernel)
+                        args.constants = reinterpret_cast<const BYTE*>(&amount);
+                    else
+                        args.constants = reinterpret_cast<const BYTE*>(constants);
+                    std::vector<float> general(std::size_t(w) * 4), vector(general.size());
+                    for (LONG y = out.top; y < out.bottom; ++y) {
+                        {
+                            const GeneralRows plain;
+                            kernel(args, y, general.data());
+                        }
+                        kernel(args, y, vector.data());
+                        for (std::size_t i = 0; i < general.size(); ++i)
+                            ASSERT_EQ(vector[i], general[i]) << "row " << y << " value " << i;
+                    }
+                }
+            }
 }

@@ -227,29 +227,33 @@ TEST_F(PyramidNoiseRemovalTest, CoringOfWholeLevelsFollowsTheFormula) {
     }
 }
 
+// Rows narrow and wider than the pieces the sums are made in, the window reaching across.
 TEST_F(PyramidNoiseRemovalTest, RangeSmoothingIsTheDirectSixtyFourBitMean) {
     struct Case {
         double blend, a, b;
         int radius, centre;
     };
-    for (int bits : {8, 16})
-        for (const Case& c :
-             {Case{1, 0.1, 0, 2, 1}, Case{0.4, 0.3, 0, 3, 0}, Case{1, 0.02, 0, 1, 1},
-              Case{0.75, 0.2, 0.5, 2, 1}, Case{1, 0.1, 0, 0, 0}, Case{1, 0.0005, 0, 2, 1},
-              Case{1, 0.05, 0, 0, 1}}) {
-            const CDIBPtr src = Plane(19, 13, bits, 8, 0, bits == 8 ? 255 : 65535);
-            const CDIBPtr dst = Blank(src);
-            const bool done =
-                bits == 8
-                    ? RangeWeightedSmooth(19, 13, src->GetBits(), dst->GetBits(), c.blend, c.a, c.b,
-                                          c.radius, c.centre, nullptr, nullptr, 0, 1)
-                    : RangeWeightedSmooth(19, 13, reinterpret_cast<const WORD*>(src->GetBits()),
-                                          reinterpret_cast<WORD*>(dst->GetBits()), c.blend, c.a,
-                                          c.b, c.radius, c.centre, nullptr, nullptr, 0, 1);
-            ASSERT_TRUE(done);
-            EXPECT_EQ(Samples(dst), SmoothReference(src, c.blend, c.a, c.b, c.radius, c.centre))
-                << bits << " bits, a " << c.a << ", b " << c.b << ", r " << c.radius;
-        }
+    const struct { int w, h; } sizes[] = {{19, 13}, {1030, 4}};
+    for (const auto [w, h] : sizes)
+        for (int bits : {8, 16})
+            for (const Case& c :
+                 {Case{1, 0.1, 0, 2, 1}, Case{0.4, 0.3, 0, 3, 0}, Case{1, 0.02, 0, 1, 1},
+                  Case{0.75, 0.2, 0.5, 2, 1}, Case{1, 0.1, 0, 0, 0}, Case{1, 0.0005, 0, 2, 1},
+                  Case{1, 0.05, 0, 0, 1}}) {
+                const CDIBPtr src = Plane(w, h, bits, 8, 0, bits == 8 ? 255 : 65535);
+                const CDIBPtr dst = Blank(src);
+                const bool done =
+                    bits == 8
+                        ? RangeWeightedSmooth(w, h, src->GetBits(), dst->GetBits(), c.blend, c.a,
+                                              c.b, c.radius, c.centre, nullptr, nullptr, 0, 1)
+                        : RangeWeightedSmooth(w, h, reinterpret_cast<const WORD*>(src->GetBits()),
+                                              reinterpret_cast<WORD*>(dst->GetBits()), c.blend, c.a,
+                                              c.b, c.radius, c.centre, nullptr, nullptr, 0, 1);
+                ASSERT_TRUE(done);
+                EXPECT_EQ(Samples(dst), SmoothReference(src, c.blend, c.a, c.b, c.radius, c.centre))
+                    << w << " wide, " << bits << " bits, a " << c.a << ", b " << c.b << ", r "
+                    << c.radius;
+            }
 }
 
 TEST_F(PyramidNoiseRemovalTest, BrightSixteenBitPlanesDoNotOverflowTheSums) {

@@ -22,49 +22,58 @@ std::vector<float> RandomPixels(UINT32 w, UINT32 h, unsigned seed) {
 
 } // namespace
 
+// Over a bitmap (rows made one at a time) and over an effect's output (the whole area at once,
+// in strips of columns), rows wide enough for several strips and a part of one.
 TEST_F(D2DTest, GaussianBlurMatchesADirectTwoDimensionalConvolution) {
-    const UINT32 w = 16, h = 12;
+    const UINT32 w = 37, h = 12;
     const auto pixels = RandomPixels(w, h, 7);
     auto src = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), w * 16);
-    for (float sigma : {0.8f, 1.5f, 3.f}) {
-        SCOPED_TRACE(sigma);
-        const int r = int(std::ceil(3 * sigma));
-        auto blur = Effect(CLSID_D2D1GaussianBlur);
-        blur->SetInput(0, src.Get());
-        ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, sigma), S_OK);
-        ComPtr<ID2D1Image> out;
-        blur->GetOutput(&out);
-        // The soft border spreads the picture r pixels beyond its edges; draw all of it.
-        const UINT32 tw = w + 2 * r, th = h + 2 * r;
-        auto target = MakeBitmap(tw, th, DXGI_FORMAT_R32G32B32A32_FLOAT);
-        // The image rectangle's corner (-r, -r) lands on the target's origin.
-        const D2D1_RECT_F whole{float(-r), float(-r), float(w + r), float(h + r)};
-        Draw(target.Get(), [&] { context->DrawImage(out.Get(), nullptr, &whole); });
-        const auto got = ReadFloat(target.Get());
+    // An identity colour matrix: the blur's input is then no bitmap.
+    auto same = Effect(CLSID_D2D1ColorMatrix);
+    same->SetInput(0, src.Get());
+    ComPtr<ID2D1Image> sameOut;
+    same->GetOutput(&sameOut);
+    for (const bool overEffect : {false, true})
+        for (float sigma : {0.8f, 1.5f, 3.f, 6.f}) {
+            SCOPED_TRACE(testing::Message()
+                         << "sigma " << sigma << (overEffect ? " over an effect" : ""));
+            const int r = int(std::ceil(3 * sigma));
+            auto blur = Effect(CLSID_D2D1GaussianBlur);
+            blur->SetInput(0, overEffect ? sameOut.Get() : static_cast<ID2D1Image*>(src.Get()));
+            ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, sigma), S_OK);
+            ComPtr<ID2D1Image> out;
+            blur->GetOutput(&out);
+            // The soft border spreads the picture r pixels beyond its edges; draw all of it.
+            const UINT32 tw = w + 2 * r, th = h + 2 * r;
+            auto target = MakeBitmap(tw, th, DXGI_FORMAT_R32G32B32A32_FLOAT);
+            // The image rectangle's corner (-r, -r) lands on the target's origin.
+            const D2D1_RECT_F whole{float(-r), float(-r), float(w + r), float(h + r)};
+            Draw(target.Get(), [&] { context->DrawImage(out.Get(), nullptr, &whole); });
+            const auto got = ReadFloat(target.Get());
 
-        double norm = 0;
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-                norm += std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma));
-        double worst = 0;
-        for (int y = -r; y < int(h) + r; ++y)
-            for (int x = -r; x < int(w) + r; ++x)
-                for (int c = 0; c < 4; ++c) {
-                    double sum = 0;
-                    for (int dy = -r; dy <= r; ++dy)
-                        for (int dx = -r; dx <= r; ++dx) {
-                            const int sx = x + dx, sy = y + dy;
-                            if (sx < 0 || sy < 0 || sx >= int(w) || sy >= int(h))
-                                continue;
-                            sum += std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma)) *
-                                   pixels[(std::size_t(sy) * w + sx) * 4 + c];
-                        }
-                    const double expected = sum / norm;
-                    const float actual = got[(std::size_t(y + r) * tw + (x + r)) * 4 + c];
-                    worst = std::max(worst, std::fabs(actual - expected));
-                }
-        EXPECT_LT(worst, 2e-6);
-    }
+            double norm = 0;
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                    norm += std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma));
+            double worst = 0;
+            for (int y = -r; y < int(h) + r; ++y)
+                for (int x = -r; x < int(w) + r; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        double sum = 0;
+                        for (int dy = -r; dy <= r; ++dy)
+                            for (int dx = -r; dx <= r; ++dx) {
+                                const int sx = x + dx, sy = y + dy;
+                                if (sx < 0 || sy < 0 || sx >= int(w) || sy >= int(h))
+                                    continue;
+                                sum += std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma)) *
+                                       pixels[(std::size_t(sy) * w + sx) * 4 + c];
+                            }
+                        const double expected = sum / norm;
+                        const float actual = got[(std::size_t(y + r) * tw + (x + r)) * 4 + c];
+                        worst = std::max(worst, std::fabs(actual - expected));
+                    }
+            EXPECT_LT(worst, 2e-6);
+        }
 }
 
 TEST_F(D2DTest, GaussianBlurWithAHardBorderStaysInsideTheInput) {
@@ -142,6 +151,48 @@ TEST_F(D2DTest, AWideBlurForSpeedIsTheFullBlurWithinHalfALevel) {
         EXPECT_LT(worst * 255, 0.5);
         EXPECT_LT(sum / double(full.size()) * 255, 0.15);
         EXPECT_GT(worst, 0.0) << "the cells were used";
+    }
+}
+
+// A wide blur for speed drawn in pieces (the bands of one drawing, or drawings of parts of it
+// at offsets that are no multiple of its cells) gives what one drawing of it whole gives, bit
+// for bit: no seam where the pieces meet.
+TEST_F(D2DTest, AWideBlurForSpeedDrawnInPiecesIsTheBlurDrawnWhole) {
+    const struct {
+        UINT32 w, h;
+        float sigma;
+        UINT32 border;
+    } cases[] = {{300, 60, 45.f, D2D1_BORDER_MODE_HARD},
+                 {260, 150, 45.f, D2D1_BORDER_MODE_SOFT},
+                 {200, 140, 27.f, D2D1_BORDER_MODE_HARD}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+        const auto pixels = RandomPixels(c.w, c.h, c.w + c.h);
+        auto src = MakeBitmap(c.w, c.h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), c.w * 16);
+        auto blur = Effect(CLSID_D2D1GaussianBlur);
+        blur->SetInput(0, src.Get());
+        blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, c.sigma);
+        blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, c.border);
+        blur->SetValue(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION,
+                       UINT32(D2D1_GAUSSIANBLUR_OPTIMIZATION_SPEED));
+        ComPtr<ID2D1Image> out;
+        blur->GetOutput(&out);
+        const auto draw = [&](const std::vector<D2D1_RECT_F>& pieces) {
+            auto target = MakeBitmap(c.w, c.h, DXGI_FORMAT_R32G32B32A32_FLOAT);
+            for (const D2D1_RECT_F& piece : pieces)
+                Draw(target.Get(), [&] {
+                    const D2D1_POINT_2F at{piece.left, piece.top};
+                    context->DrawImage(out.Get(), &at, &piece, D2D1_INTERPOLATION_MODE_LINEAR,
+                                       D2D1_COMPOSITE_MODE_SOURCE_COPY);
+                });
+            return ReadFloat(target.Get());
+        };
+        const float w = float(c.w), h = float(c.h), mx = 137.f, my = 23.f;
+        const std::vector<float> whole = draw({{0, 0, w, h}});
+        const std::vector<float> pieces =
+            draw({{0, 0, w, my}, {0, my, mx, h}, {mx, my, w, my + 41.f}, {mx, my + 41.f, w, h}});
+        EXPECT_EQ(pieces, whole);
+        EXPECT_GT(*std::max_element(whole.begin(), whole.end()), 0.f) << "something was drawn";
     }
 }
 
