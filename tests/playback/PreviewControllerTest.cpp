@@ -25,6 +25,7 @@ struct Listener {
     // The play clock at each position, when a controller is given.
     CRFEditablePreviewController* controller = nullptr;
     std::vector<double> playClockAt;
+    std::thread::id reporter; // the thread that reported the last position
     void Add(std::string event) {
         const std::lock_guard guard(mutex);
         events.push_back(std::move(event));
@@ -39,6 +40,7 @@ struct Listener {
         auto* self = static_cast<Listener*>(user);
         const std::lock_guard guard(self->mutex);
         self->times.push_back(*time);
+        self->reporter = std::this_thread::get_id();
         self->reportedAt.push_back(CurrentClock().Now());
         if (self->controller)
             self->playClockAt.push_back(self->controller->GetClockSeconds());
@@ -360,12 +362,21 @@ TEST_F(PreviewControllerTest, EachFrameIsShownAsItsTimeComesAndALateWakeShiftsNo
             for (int n = 0; n < 14; ++n)
                 mix();
         }
+        // The clock moves once the frame clock's thread is parked on it (for a moment at most),
+        // so that a busy machine holding that thread back does not let the test clock run away
+        // from it.
+        const std::thread::id reporter = [&] {
+            const std::lock_guard guard(listener.mutex);
+            return listener.reporter;
+        }();
+        const auto parkedBy = std::chrono::steady_clock::now() + 100ms;
+        while (reporter != std::thread::id() && !clock.IsWaiting(reporter) &&
+               std::chrono::steady_clock::now() < parkedBy)
+            std::this_thread::yield();
         clock.Advance(250us);
         if (step % kStepsABuffer == 0)
             mix();
-        // About as long as the step, so that a busy machine holding the frame clock's thread
-        // back for a moment does not let the test clock run away from it.
-        std::this_thread::sleep_for(200us);
+        std::this_thread::sleep_for(50us);
     }
     controller->Stop(0, 0);
     ASSERT_TRUE(jumped);
