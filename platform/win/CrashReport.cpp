@@ -226,7 +226,9 @@ void OnCrash(int signal, siginfo_t* info, void* /*context*/) {
 } // namespace
 
 bool PrepareCrashFolder(const std::string& folder) {
-    if (folder.empty() || folder.front() != '/')
+    // Never the file system's top, which would be closed to every other user.
+    if (folder.empty() || folder.front() != '/' ||
+        folder.find_first_not_of('/') == std::string::npos)
         return false;
     const uid_t self = geteuid();
     size_t position = 0;

@@ -180,7 +180,9 @@ CRegistryStore::CRegistryStore(const std::string& path) : m_path(path) {
         std::filesystem::create_directories(folder, ec);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
     }
-    if (!folder.empty())
+    // A store at the top of the file system (a path given from outside) never closes the
+    // whole system to everyone else: only a folder of its own is kept private.
+    if (!folder.empty() && folder != folder.root_path())
         KeepPrivate(folder.string(), 0700, /*folder=*/true);
     KeepStoreFilesPrivate(path);
     std::string error;

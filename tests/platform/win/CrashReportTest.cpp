@@ -1,6 +1,7 @@
 #include "platform/win/CrashReport.h"
 
 #include "platform/win/Process.h"
+#include "tests/platform/win/FileSystemTop.h"
 #include "tests/platform/win/TempFolder.h"
 
 #include <filesystem>
@@ -107,6 +108,22 @@ TEST(CrashReport, TheFolderIsCreatedPrivateAndForeignOrLinkedFoldersAreRefused) 
     ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0);
     EXPECT_FALSE(PrepareCrashFolder(link + "/KestraReelforge4"));
     EXPECT_FALSE(PrepareCrashFolder("relative/folder"));
+    if (geteuid() == 0) {
+        // The top of the file system is never a crash folder, nor closed to other users.
+        TempFolder top;
+        ASSERT_EQ(chmod(top.Path().c_str(), 0755), 0);
+        for (const char* folder : {"/", "//"}) {
+            SCOPED_TRACE(folder);
+            EXPECT_EQ(RunWithFileSystemTopAt(top.Path(),
+                                             [folder] {
+                                                 const bool taken = PrepareCrashFolder(folder);
+                                                 return (taken ? 1 : 0) |
+                                                        (FileSystemTopMode() == 0755 ? 0 : 2);
+                                             }),
+                      0)
+                << "1: taken; 2: the top was closed";
+        }
+    }
 
     if (geteuid() == 0) {
         // Only root can hand a folder to another user here.

@@ -2,6 +2,7 @@
 #include "platform/win/RegistryStore.h"
 
 #include "platform/win/Registry.h"
+#include "tests/platform/win/FileSystemTop.h"
 #include "tests/platform/win/KillHarness.h"
 #include "tests/platform/win/TempFolder.h"
 
@@ -126,6 +127,24 @@ TEST(RegistryStoreTest, TheStoreAndItsJournalsAreTheOwnersAloneAndTightenedWhenF
     EXPECT_NE(log.find("\"" + folder.File("loose") + "\" was open to others (mode 0755); now 0700"),
               std::string::npos)
         << log;
+}
+
+TEST(RegistryStoreTest, AStoreAtTheTopOfTheFileSystemLeavesTheTopOpenToOthers) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a process a file system top of its own";
+    TempFolder top;
+    ASSERT_EQ(chmod(top.Path().c_str(), 0755), 0);
+    const int status = RunWithFileSystemTopAt(top.Path(), [] {
+        {
+            CRegistryStore store("/registry.sqlite3");
+            if (store.SetValue(kCurrentUserRoot, L"ThemeID", REG_DWORD, Dword(3)) != ERROR_SUCCESS)
+                return 1;
+        }
+        return FileSystemTopMode() == 0755 ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << "1: the value was not kept; 2: the top was closed";
+    EXPECT_EQ(ModeOf(top.Path()), 0755u);
+    EXPECT_EQ(ModeOf(top.File("registry.sqlite3")), 0600u) << "the store's own file is private";
 }
 
 TEST(RegistryStoreTest, AGoodStoreIsNotMovedAsideWhenNoFileDescriptorIsFree) {

@@ -1,7 +1,10 @@
 // A fresh private folder for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -11,8 +14,12 @@ public:
         const char* base = std::getenv("TMPDIR");
         std::string pattern =
             std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/rf-test-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
+        if (mkdtemp(pattern.data()) == nullptr) {
+            // An empty path would send the test's files to the top of the file system.
+            std::fprintf(stderr, "no test folder %s: %s\n", pattern.c_str(), std::strerror(errno));
+            std::abort();
+        }
+        m_path = pattern;
     }
     ~TempFolder() {
         std::error_code ignored;
