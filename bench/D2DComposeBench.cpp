@@ -17,6 +17,7 @@
 #include "bench/StatedContext.h"
 #include "platform/d2d/D2DInterfaces.h"
 #include "platform/d2d/Dxgi.h"
+#include "platform/d2d/FastRows.h"
 #include "platform/win/CpuFeatures.h"
 #include "platform/win/ParallelRows.h"
 
@@ -397,6 +398,10 @@ void BM_ComposeThreeLayerFrame(benchmark::State& state) {
     state.counters["busy_frame_ms"] = busyMs;
     state.counters["busy_over_quiet"] = busyMs / frameMs;
     state.counters["busy_floor"] = double(threads + 1) / threads;
+    // Which rows composed the frame: the widest the machine runs, or the general float path.
+    state.SetLabel(!rfd2d::FastRowsActive() ? "rows: general"
+                   : rfcpu::HasAvx512Full() ? "rows: AVX-512"
+                                            : "rows: AVX2");
 }
 BENCHMARK(BM_ComposeThreeLayerFrame)
     ->Arg(1)

@@ -10,6 +10,7 @@
 
 #include "platform/win/WinTypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 class CFramePacer {
@@ -51,6 +52,14 @@ public:
         return microseconds > kLeadMicroseconds ? microseconds - kLeadMicroseconds : microseconds;
     }
 
+    // After the pass that showed a play's first frame (started and ended at the given counter
+    // values): at least what is left of half a period, however soon the next frame is due. The
+    // sound device takes its first buffers at once as a play starts, which moves the play clock
+    // past the second frame's time too: shown at once, it would replace the first before the
+    // view showed it.
+    LONGLONG HoldFirstShown(LONGLONG wait, LONGLONG start, LONGLONG end) const {
+        return std::max(wait, m_period / 2 - (ToMicroseconds(end) - ToMicroseconds(start)));
+    }
     static constexpr LONGLONG kLeadMicroseconds = 2000;
     static constexpr LONGLONG kEmptyQueueMicroseconds = 1000;
 

@@ -186,6 +186,8 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
     if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST))
         LogWarning("preview", "the frame clock cannot be woken promptly (error %u)",
                    unsigned(GetLastError()));
+    // Whether this play has shown a frame yet.
+    bool shownThisPlay = false;
     while (!m_quit) {
         LARGE_INTEGER start{};
         LARGE_INTEGER end{};
@@ -205,11 +207,15 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
         // The stopped schedule counts its passes, so it is kept only while stopped.
         LONGLONG wait = 0;
         if (IsStopped()) {
+            shownThisPlay = false;
             wait = pacer.WaitAfterPass(start.QuadPart, end.QuadPart);
         } else {
             double due = 0;
             const bool hasFrame = FirstQueuedSeconds(due);
             wait = pacer.WaitForFrame(GetClockSeconds(), hasFrame, due);
+            if (report.shown && !shownThisPlay)
+                wait = pacer.HoldFirstShown(wait, start.QuadPart, end.QuadPart);
+            shownThisPlay = shownThisPlay || report.shown;
         }
         if (wait > 0)
             SleepMicroseconds(wait);

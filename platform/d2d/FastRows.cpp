@@ -379,15 +379,26 @@ struct Avx2Lanes {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
     }
     // The pixel at each offset and the one after it, fetched as one 64-bit pair a lane.
+    // Plain loads put together, as the AVX-512 rows do: a gather took longer than the loads
+    // it stands for on the machines measured.
+    RF_AVX2 static __m128i TwoPairs(const BYTE* base, const int* at) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[0])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[1])));
+    }
+    RF_AVX2 static I FourPairs(const BYTE* base, const int* at) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(base, at)),
+                                       TwoPairs(base, at + 2), 1);
+    }
     RF_AVX2 static void GatherPairs(const BYTE* base, I offsets, I* first, I* second) {
-        const auto* at = reinterpret_cast<const long long*>(base);
-        const I a = _mm256_i32gather_epi64(at, _mm256_castsi256_si128(offsets), 1);
-        const I b = _mm256_i32gather_epi64(at, _mm256_extracti128_si256(offsets, 1), 1);
+        alignas(32) int at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+        const I a = FourPairs(base, at), b = FourPairs(base, at + 4);
         *first = Evens(a, b);
         *second = Odds(a, b);
     }
     RF_AVX2 static I Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     RF_AVX2 static int First(I v) { return _mm256_cvtsi256_si32(v); }
+    RF_AVX2 static int Last(I v) { return _mm256_extract_epi32(v, 7); }
     RF_AVX2 static bool AllEqual(I a, I b) {
         return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1;
     }
@@ -543,6 +554,7 @@ struct Avx512Lanes {
         return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     }
     RF_AVX512 static int First(I v) { return _mm_cvtsi128_si32(_mm512_castsi512_si128(v)); }
+    RF_AVX512 static int Last(I v) { return _mm_extract_epi32(_mm512_extracti32x4_epi32(v, 3), 3); }
     RF_AVX512 static bool AllEqual(I a, I b) { return _mm512_cmpeq_epi32_mask(a, b) == 0xFFFF; }
     RF_AVX512 static bool AllEqual(V a, V b) {
         return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ) == 0xFFFF;

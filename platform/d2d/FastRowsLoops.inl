@@ -314,6 +314,19 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         } else if (!L::WindowTaps(s, window, ahead, ix, iy, in, &p00, &p10, &p01, &p11)) {
             const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
             const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
+            // The taps' source lines some target rows on, fetched now: gathered taps wait on
+            // memory one line after another otherwise. The block's two ends bound its lines.
+            // As numbers: the places may lie outside the source, where a prefetch is harmless.
+            {
+                const I xa = L::ShiftLeft(L::Clamp(ix, lx, hx), 2);
+                const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(s.base) + ahead;
+                _mm_prefetch(
+                    reinterpret_cast<const char*>(at + std::uintptr_t(L::First(ra) + L::First(xa))),
+                    _MM_HINT_T0);
+                _mm_prefetch(
+                    reinterpret_cast<const char*>(at + std::uintptr_t(L::Last(ra) + L::Last(xa))),
+                    _MM_HINT_T0);
+            }
             if (pairs && L::AllEqual(L::Clamp(ix, lx, penultimate), ix)) {
                 // No left tap clamped, nor the right one after it: each row's two taps are one
                 // 64-bit pair, half the fetches of gathering them apart.

@@ -398,6 +398,41 @@ TEST_F(PreviewControllerTest, EachFrameIsShownAsItsTimeComesAndALateWakeShiftsNo
                                    "after them is on its time";
 }
 
+TEST_F(PreviewControllerTest, APlaysFirstFrameStaysHalfAPeriodWhenTheSoundStartsAFewBuffersAhead) {
+    Attach();
+    ApplyGraph();
+    const auto shown = [&] {
+        const std::lock_guard guard(listener.mutex);
+        return listener.times.size();
+    };
+    const std::size_t before = shown();
+    controller->Play();
+    // As the device starts it takes 70 ms of sound at once: the play clock passes the second
+    // frame's time too. Then sound is mixed as the clock runs, 5 ms a buffer.
+    std::vector<std::uint8_t> buffer(882);
+    const auto mix = [&] {
+        CRFEditablePreviewController::PreviewAudioCallback(controller.get(), buffer.data(),
+                                                           int(buffer.size()));
+    };
+    for (int n = 0; n < 14; ++n)
+        mix();
+    for (int step = 0; step < 4000 && shown() < before + 3; ++step) {
+        clock.Advance(250us);
+        if (step % 20 == 0)
+            mix();
+        std::this_thread::sleep_for(200us);
+    }
+    controller->Stop(0, 0);
+    const std::lock_guard guard(listener.mutex);
+    ASSERT_GE(listener.times.size(), before + 3) << "the play shows frames";
+    const std::size_t first = before + 1;
+    const auto& at = listener.reportedAt;
+    // A pass takes next to no time on the test's clock: the hold is half a period.
+    EXPECT_GE(at[first] - at[first - 1], 16ms)
+        << "the first frame stays on the screen until the view can show it";
+    EXPECT_EQ(listener.times[first].ToFrameCount(), listener.times[first - 1].ToFrameCount() + 1);
+}
+
 // --- the waits --------------------------------------------------------------------------------
 
 // A frame clock driven by the pacer, its passes taking `work` and every sleep waking `late`
@@ -462,6 +497,25 @@ TEST(FramePacer, WhilePlayingThePassIsDueWhenTheFirstQueuedFrameIs) {
     for (const auto& c : cases)
         EXPECT_EQ(pacer.WaitForFrame(c.now, c.hasFrame, c.due), c.wait)
             << c.now << " " << c.hasFrame << " " << c.due;
+}
+
+TEST(FramePacer, APlaysFirstFrameIsHeldForWhatIsLeftOfHalfAPeriod) {
+    const CFramePacer pacer(1'000'000'000, 33333); // the counter ticks in nanoseconds
+    const struct {
+        LONGLONG wait, passMicroseconds, held;
+    } cases[] = {
+        {0, 0, 16666},        // the next frame already due: held half a period
+        {0, 6666, 10000},     // the pass counts towards it
+        {5000, 1000, 15666},  // a frame due sooner waits as long
+        {20000, 1000, 20000}, // one due later keeps its own wait
+        {0, 40000, 0},        // a pass longer than the hold adds none
+        {-300, 40000, -300},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            pacer.HoldFirstShown(c.wait, 7'000'000'000, 7'000'000'000 + c.passMicroseconds * 1000),
+            c.held)
+            << c.wait << " " << c.passMicroseconds;
 }
 
 TEST(SleepMicroseconds, WaitsOnTheClockForTheWholeTime) {
