@@ -1,5 +1,7 @@
 #include "develop/BayerDemosaicStages.h"
 
+#include "develop/RawDevelopRows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -109,6 +111,10 @@ int FindMedian(int p1, int p2, int q1, int q2) {
 
 void ColorBalance(const Mosaic& m, int row, const BalanceFactors& f, Rules rules) {
     WORD* p = m.Pixel(row, 0);
+    if (!rules.colour3AsGreen && RawDevelopVectorRows()) {
+        rawrows::ColorBalanceAvx2(p, m.width, {f.factor[0], f.factor[1], f.factor[2]});
+        return;
+    }
     for (int c = 0; c < m.width; ++c, p += 4) {
         for (int k = 0; k < 3; ++k)
             p[k] = RoundClamped(float(p[k]) * f.factor[std::size_t(k)]);
@@ -120,6 +126,11 @@ void ColorBalance(const Mosaic& m, int row, const BalanceFactors& f, Rules rules
 
 void UndoColorBalance(const Mosaic& m, int row, const BalanceFactors& f) {
     WORD* p = m.Pixel(row, 0);
+    if (RawDevelopVectorRows()) {
+        rawrows::UndoColorBalanceAvx2(p, m.width,
+                                      {f.reciprocal[0], f.reciprocal[1], f.reciprocal[2]});
+        return;
+    }
     for (int c = 0; c < m.width; ++c, p += 4) {
         const WORD g = p[1];
         for (int k = 0; k < 3; ++k)
@@ -257,7 +268,13 @@ void Median3x3(const Mosaic& m, const Differences& d, int row) {
         return Median3(lo, x, hi);
     };
     WORD* const cur = m.Pixel(row, 0);
-    for (int c = 5; c < m.width - 5; ++c)
+    int c = 5;
+    if (d.step == 1 && RawDevelopVectorRows()) {
+        const int* const rowsA[3] = {&a[0][0], &a[1][0], &a[2][0]};
+        const int* const rowsB[3] = {&b[0][0], &b[1][0], &b[2][0]};
+        c = rawrows::Median3x3Avx2(rowsA, rowsB, c, m.width - 5, cur);
+    }
+    for (; c < m.width - 5; ++c)
         Recombined(cur + 4 * c, median(a, c), median(b, c));
 }
 

@@ -1,0 +1,309 @@
+#include "develop/RawDevelopRows.h"
+
+#include "effects/AdjustmentEffects.h"
+#include "platform/win/CpuFeatures.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+bool RawDevelopVectorRows() {
+#if defined(__x86_64__)
+    static const bool has = rfcpu::HasAvx2() && rfcpu::HasFma();
+    return has && AdjustmentRowsInUse() != AdjustmentRows::General;
+#else
+    return false;
+#endif
+}
+
+const char* RawDevelopRowsName() {
+    return RawDevelopVectorRows() ? "AVX2+FMA" : "general";
+}
+
+#if defined(__x86_64__)
+
+namespace rawrows {
+
+namespace {
+
+#define RF_RAW_AVX2 __attribute__((target("avx2,fma")))
+
+// Eight pixels' channels as 32-bit lanes.
+struct Lanes {
+    __m256i c[4];
+};
+
+// Eight R, G, B, A pixels of 16-bit channels to four vectors of eight 32-bit lanes.
+RF_RAW_AVX2 inline Lanes Load8(const WORD* p) {
+    const __m256i group = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
+                                           1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i s0 = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), group), order);
+    const __m256i s1 = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), group),
+        order);
+    // s0: R01 R23 G01 G23 B01 B23 A01 A23 as 32-bit pairs; s1 the same of pixels 4 to 7.
+    const __m256i rg = _mm256_permute4x64_epi64(_mm256_permute2x128_si256(s0, s1, 0x20), 0xD8);
+    const __m256i ba = _mm256_permute4x64_epi64(_mm256_permute2x128_si256(s0, s1, 0x31), 0xD8);
+    Lanes l;
+    l.c[0] = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(rg));
+    l.c[1] = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(rg, 1));
+    l.c[2] = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(ba));
+    l.c[3] = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(ba, 1));
+    return l;
+}
+
+// Four vectors of eight 32-bit lanes, each held to 0 .. 65535, to eight R, G, B, A pixels.
+RF_RAW_AVX2 inline void Store8(const Lanes& l, WORD* p) {
+    const __m256i rg = _mm256_packus_epi32(l.c[0], l.c[1]);
+    const __m256i ba = _mm256_packus_epi32(l.c[2], l.c[3]);
+    const __m256i t0 = _mm256_unpacklo_epi16(rg, ba);
+    const __m256i t1 = _mm256_unpackhi_epi16(rg, ba);
+    const __m256i p0 = _mm256_unpacklo_epi16(t0, t1);
+    const __m256i p1 = _mm256_unpackhi_epi16(t0, t1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16),
+                        _mm256_permute2x128_si256(p0, p1, 0x31));
+}
+
+RF_RAW_AVX2 inline __m256i Clamp16(__m256i v) {
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(65535));
+}
+
+// table[v] of a 32-bit table of 65536 entries, v in 0 .. 65535.
+RF_RAW_AVX2 inline __m256i Gather32(const std::int32_t* table, __m256i v) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), v, 4);
+}
+
+// table[v] of a 16-bit table of 65536 entries, v in 0 .. 65535: the lane at 65535 reads the
+// pair at 65534 and takes its upper half, so that no read passes the table's end.
+RF_RAW_AVX2 inline __m256i Gather16(const std::uint16_t* table, __m256i v) {
+    const __m256i top = _mm256_set1_epi32(65535);
+    const __m256i last = _mm256_cmpeq_epi32(v, top);
+    const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table),
+                                                _mm256_min_epi32(v, _mm256_set1_epi32(65534)), 2);
+    const __m256i value = _mm256_blendv_epi8(pair, _mm256_srli_epi32(pair, 16), last);
+    return _mm256_and_si256(value, top);
+}
+
+// lround (halves away from zero) held to 0 .. 65535, as the general rows' Clamp16(lround(x)).
+RF_RAW_AVX2 inline __m256i RoundClampPd(__m256d x) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d t = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d half =
+        _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(x, t)), _mm256_set1_pd(0.5), _CMP_GE_OQ);
+    const __m256d step = _mm256_or_pd(_mm256_set1_pd(1.0), _mm256_and_pd(x, sign));
+    const __m256d r = _mm256_add_pd(t, _mm256_and_pd(half, step));
+    const __m256d held =
+        _mm256_min_pd(_mm256_max_pd(r, _mm256_setzero_pd()), _mm256_set1_pd(65535.0));
+    return _mm256_castsi128_si256(_mm256_cvttpd_epi32(held));
+}
+RF_RAW_AVX2 inline __m256i RoundClampPs(__m256 x) {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 t = _mm256_round_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256 half = _mm256_cmp_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(x, t)),
+                                      _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+    const __m256 step = _mm256_or_ps(_mm256_set1_ps(1.0f), _mm256_and_ps(x, sign));
+    const __m256 r = _mm256_add_ps(t, _mm256_and_ps(half, step));
+    const __m256 held =
+        _mm256_min_ps(_mm256_max_ps(r, _mm256_setzero_ps()), _mm256_set1_ps(65535.0f));
+    return _mm256_cvttps_epi32(held);
+}
+
+// Runs group(source, destination) on every whole group of eight pixels of the row, then on the
+// last few pixels through an eight-pixel copy padded with zeros.
+template <class Group>
+RF_RAW_AVX2 inline void ForGroups(const WORD* source, int count, WORD* destination, Group group) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8)
+        group(source + 4 * x, destination + 4 * x);
+    if (x == count)
+        return;
+    WORD in[32] = {}, out[32] = {};
+    std::memcpy(in, source + 4 * x, std::size_t(count - x) * 8);
+    group(in, out);
+    std::memcpy(destination + 4 * x, out, std::size_t(count - x) * 8);
+}
+
+// The camera matrix row r of eight pixels, in the general rows' order of sums.
+RF_RAW_AVX2 inline __m256i MatrixRow(const double (&k)[4], const __m256d (&v)[2][4]) {
+    __m256i halves[2];
+    for (int h = 0; h < 2; ++h) {
+        __m256d s = _mm256_mul_pd(_mm256_set1_pd(k[0]), v[h][0]);
+        for (int c = 1; c < 4; ++c)
+            s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(k[c]), v[h][c]));
+        halves[h] = RoundClampPd(s);
+    }
+    return _mm256_inserti128_si256(halves[0], _mm256_castsi256_si128(halves[1]), 1);
+}
+
+} // namespace
+
+RF_RAW_AVX2 void CameraRowAvx2(const CameraRow& t, const WORD* source, int count,
+                               WORD* destination) {
+    const __m256d clip = _mm256_set1_pd(t.clip);
+    ForGroups(source, count, destination, [&](const WORD* in, WORD* out) RF_RAW_AVX2 {
+        alignas(32) int p[4][8];
+        for (int i = 0; i < 8; ++i)
+            for (int c = 0; c < 4; ++c)
+                p[c][i] = t.exposure[c][in[4 * i + c]];
+        __m256d v[2][4];
+        __m256d above = _mm256_setzero_pd();
+        for (int c = 0; c < 4; ++c) {
+            const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(p[c]));
+            v[0][c] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lanes));
+            v[1][c] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(lanes, 1));
+            above = _mm256_or_pd(above, _mm256_cmp_pd(v[0][c], clip, _CMP_NLE_UQ));
+            above = _mm256_or_pd(above, _mm256_cmp_pd(v[1][c], clip, _CMP_NLE_UQ));
+        }
+        Lanes rgb;
+        if (_mm256_movemask_pd(above) == 0) {
+            for (int r = 0; r < 3; ++r)
+                rgb.c[r] = MatrixRow(t.k[r], v);
+        } else {
+            // A pixel above the white clip: the colour is rebuilt, one pixel at a time.
+            alignas(32) int rebuilt[3][8];
+            for (int i = 0; i < 8; ++i) {
+                const double e[4] = {double(p[0][i]), double(p[1][i]), double(p[2][i]),
+                                     double(p[3][i])};
+                int o[3];
+                CameraPixel(t.k, e, e, t.clip, /*recover=*/false, 1.0, o);
+                for (int r = 0; r < 3; ++r)
+                    rebuilt[r][i] = o[r];
+            }
+            for (int r = 0; r < 3; ++r)
+                rgb.c[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(rebuilt[r]));
+        }
+        for (int r = 0; r < 3; ++r) {
+            if (t.workingEncode)
+                rgb.c[r] = Gather32(t.workingEncode, rgb.c[r]);
+            if (t.cameraCurve)
+                rgb.c[r] = Gather16(t.cameraCurve + std::size_t(r) * 65536, Clamp16(rgb.c[r]));
+        }
+        rgb.c[3] = _mm256_setzero_si256();
+        Store8(rgb, out);
+    });
+}
+
+RF_RAW_AVX2 void OutputRowAvx2(const OutputRow& t, const WORD* source, int count,
+                               WORD* destination) {
+    ForGroups(source, count, destination, [&](const WORD* in, WORD* out) RF_RAW_AVX2 {
+        Lanes l = Load8(in);
+        __m256 linear[3];
+        for (int c = 0; c < 3; ++c) {
+            if (t.toneCurves)
+                l.c[c] = Gather16(t.toneCurves + std::size_t(c) * 65536, l.c[c]);
+            if (t.contrast)
+                l.c[c] = Gather32(t.contrast, Clamp16(l.c[c]));
+            linear[c] = _mm256_cvtepi32_ps(Gather32(t.workingDecode, Clamp16(l.c[c])));
+        }
+        for (int c = 0; c < 3; ++c) {
+            __m256 v = _mm256_mul_ps(_mm256_set1_ps(t.o[c][0]), linear[0]);
+            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(t.o[c][1]), linear[1]));
+            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(t.o[c][2]), linear[2]));
+            l.c[c] = RoundClampPs(v);
+            if (t.outputEncode)
+                l.c[c] = Gather32(t.outputEncode, l.c[c]);
+        }
+        l.c[3] = _mm256_setzero_si256();
+        Store8(l, out);
+    });
+}
+
+namespace {
+
+// Channels times four factors, rounded to nearest even and held to 0 .. 65535; with `keepGreen`
+// channel 3 takes channel 1 as it was.
+RF_RAW_AVX2 void ScaleRow(WORD* pixels, int count, const float (&f)[3], bool keepGreen) {
+    const __m256 factors = _mm256_setr_ps(f[0], f[1], f[2], keepGreen ? 1.0f : 0.0f, f[0], f[1],
+                                          f[2], keepGreen ? 1.0f : 0.0f);
+    const __m256 top = _mm256_set1_ps(65535.0f);
+    const auto scale = [&](__m128i two) RF_RAW_AVX2 {
+        __m256i v = _mm256_cvtepu16_epi32(two);
+        if (keepGreen)
+            v = _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 2, 1, 0));
+        const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(v), factors);
+        return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), top));
+    };
+    ForGroups(pixels, count, pixels, [&](const WORD* in, WORD* out) RF_RAW_AVX2 {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 16));
+        const __m256i pa =
+            _mm256_permute4x64_epi64(_mm256_packus_epi32(scale(_mm256_castsi256_si128(a)),
+                                                         scale(_mm256_extracti128_si256(a, 1))),
+                                     0xD8);
+        const __m256i pb =
+            _mm256_permute4x64_epi64(_mm256_packus_epi32(scale(_mm256_castsi256_si128(b)),
+                                                         scale(_mm256_extracti128_si256(b, 1))),
+                                     0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pa);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), pb);
+    });
+}
+
+RF_RAW_AVX2 inline __m256i Median3(__m256i a, __m256i b, __m256i c) {
+    return _mm256_max_epi32(_mm256_min_epi32(a, b), _mm256_min_epi32(_mm256_max_epi32(a, b), c));
+}
+
+RF_RAW_AVX2 inline __m256i Load(const int* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+RF_RAW_AVX2 inline __m256i PlaneMedian(const int* const (&p)[3], int c) {
+    const __m256i x = Load(p[1] + c);
+    const __m256i mh = Median3(Load(p[1] + c - 1), x, Load(p[1] + c + 1));
+    const __m256i mv = Median3(Load(p[0] + c), x, Load(p[2] + c));
+    const __m256i md1 = Median3(Load(p[0] + c - 1), x, Load(p[2] + c + 1));
+    const __m256i md2 = Median3(Load(p[0] + c + 1), x, Load(p[2] + c - 1));
+    const __m256i lo = _mm256_min_epi32(_mm256_min_epi32(mh, mv), _mm256_min_epi32(md1, md2));
+    const __m256i hi = _mm256_max_epi32(_mm256_max_epi32(mh, mv), _mm256_max_epi32(md1, md2));
+    return Median3(lo, x, hi);
+}
+
+} // namespace
+
+void ColorBalanceAvx2(WORD* pixels, int count, const float (&factor)[3]) {
+    ScaleRow(pixels, count, factor, /*keepGreen=*/false);
+}
+
+void UndoColorBalanceAvx2(WORD* pixels, int count, const float (&reciprocal)[3]) {
+    ScaleRow(pixels, count, reciprocal, /*keepGreen=*/true);
+}
+
+RF_RAW_AVX2 int Median3x3Avx2(const int* const (&a)[3], const int* const (&b)[3], int first,
+                              int end, WORD* row) {
+    int c = first;
+    for (; c + 8 <= end; c += 8) {
+        const __m256i da = PlaneMedian(a, c);
+        const __m256i db = PlaneMedian(b, c);
+        Lanes l = Load8(row + 4 * c);
+        const __m256i g = l.c[1];
+        l.c[0] = Clamp16(_mm256_sub_epi32(g, da));
+        l.c[2] = Clamp16(_mm256_sub_epi32(g, db));
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_add_epi32(l.c[0], l.c[2]), _mm256_add_epi32(da, db));
+        l.c[1] = _mm256_srai_epi32(sum, 1);
+        Store8(l, row + 4 * c);
+    }
+    return c;
+}
+
+} // namespace rawrows
+
+#else
+
+namespace rawrows {
+void CameraRowAvx2(const CameraRow&, const WORD*, int, WORD*) {}
+void OutputRowAvx2(const OutputRow&, const WORD*, int, WORD*) {}
+void ColorBalanceAvx2(WORD*, int, const float (&)[3]) {}
+void UndoColorBalanceAvx2(WORD*, int, const float (&)[3]) {}
+int Median3x3Avx2(const int* const (&)[3], const int* const (&)[3], int first, int, WORD*) {
+    return first;
+}
+} // namespace rawrows
+
+#endif
