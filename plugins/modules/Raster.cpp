@@ -158,7 +158,9 @@ void* MakePackedDib(const Raster& raster) {
     const std::size_t stride = ((static_cast<std::size_t>(raster.width) * bits + 31) / 32) * 4;
     const std::size_t tableBytes = tableCount * 4;
     const std::size_t total = sizeof(BITMAPINFOHEADER) + tableBytes + stride * raster.height;
-    void* block = GlobalAlloc(GPTR, total);
+    // Every byte is written below, so the block is not cleared first: a picture's worth of
+    // clearing that the copy overwrites at once.
+    void* block = GlobalAlloc(GMEM_FIXED, total);
     if (block == nullptr)
         return nullptr;
     auto* base = static_cast<std::uint8_t*>(GlobalLock(block));
@@ -176,6 +178,7 @@ void* MakePackedDib(const Raster& raster) {
     std::memcpy(base, &header, sizeof header);
     auto* table = reinterpret_cast<PlugInQuad*>(base + sizeof header);
     for (std::size_t i = 0; i < tableCount; ++i) {
+        table[i] = {};
         if (raster.layout == PixelLayout::Grey8)
             table[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
                         static_cast<std::uint8_t>(i), 0};
@@ -183,8 +186,11 @@ void* MakePackedDib(const Raster& raster) {
             table[i] = raster.palette[i];
     }
     std::uint8_t* pixels = base + sizeof header + tableBytes;
-    for (int y = 0; y < raster.height; ++y)
-        std::memcpy(pixels + stride * (raster.height - 1 - y), raster.Row(y), raster.Stride());
+    for (int y = 0; y < raster.height; ++y) {
+        std::uint8_t* row = pixels + stride * (raster.height - 1 - y);
+        std::memcpy(row, raster.Row(y), raster.Stride());
+        std::memset(row + raster.Stride(), 0, stride - raster.Stride());
+    }
     GlobalUnlock(block);
     return block;
 }

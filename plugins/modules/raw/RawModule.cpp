@@ -11,7 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <libraw/libraw.h>
+#include <sched.h>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace rfmod {
 namespace {
@@ -87,6 +91,35 @@ std::int32_t CodeOf(int error) {
 
 // LibRaw's black level at a sensor position: the common level, the level of the position's
 // colour, and the level of its place in the repeating black pattern.
+// Runs band(first, end) over [0, rows) in bands on up to one thread per usable core (the caller
+// takes the first band); returns the lowest of the bands' results.
+template <class Band>
+unsigned ForRowBands(int rows, const Band& band) {
+    cpu_set_t usable;
+    int cores = 1;
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0)
+        cores = CPU_COUNT(&usable);
+    constexpr int kRowsABand = 64;
+    const int bands = std::clamp(std::min(cores, 8), 1, std::max(rows / kRowsABand, 1));
+    std::vector<unsigned> lowest(std::size_t(bands), ~0u);
+    const auto run = [&](int i) {
+        lowest[std::size_t(i)] =
+            band(int(std::int64_t(rows) * i / bands), int(std::int64_t(rows) * (i + 1) / bands));
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < bands; ++i) {
+        try {
+            threads.emplace_back(run, i);
+        } catch (const std::system_error&) {
+            run(i); // no thread to be had: the band runs here
+        }
+    }
+    run(0);
+    for (std::thread& t : threads)
+        t.join();
+    return *std::min_element(lowest.begin(), lowest.end());
+}
+
 class BlackLevels {
 public:
     explicit BlackLevels(const libraw_colordata_t& color) : m_color(color) {
@@ -165,22 +198,27 @@ public:
         if (allocated != kModuleOk)
             return allocated;
         const BlackLevels black(data.color);
-        // The lowest level subtracted anywhere: the white level is measured from it.
-        unsigned lowest = ~0u;
-        for (int y = 0; y < m_height; ++y) {
-            const std::uint16_t* in =
-                sensor + pitch * (y + data.sizes.top_margin) + data.sizes.left_margin;
-            std::uint8_t* out = raster.Row(y);
-            for (int x = 0; x < m_width; ++x) {
-                const int colour = m_raw->COLOR(y, x);
-                const unsigned level = black.At(y, x, colour);
-                lowest = std::min(lowest, level);
-                std::uint16_t pixel[4] = {0, 0, 0, 0xFFFF};
-                pixel[colour == 3 ? 1 : std::clamp(colour, 0, 2)] =
-                    static_cast<std::uint16_t>(in[x] > level ? in[x] - level : 0);
-                std::memcpy(out + 8 * x, pixel, 8);
+        // The lowest level subtracted anywhere: the white level is measured from it. Bands of
+        // rows go to threads of their own, each keeping its own lowest level.
+        const auto band = [&](int first, int end) {
+            unsigned lowest = ~0u;
+            for (int y = first; y < end; ++y) {
+                const std::uint16_t* in =
+                    sensor + pitch * (y + data.sizes.top_margin) + data.sizes.left_margin;
+                std::uint8_t* out = raster.Row(y);
+                for (int x = 0; x < m_width; ++x) {
+                    const int colour = m_raw->COLOR(y, x);
+                    const unsigned level = black.At(y, x, colour);
+                    lowest = std::min(lowest, level);
+                    std::uint16_t pixel[4] = {0, 0, 0, 0xFFFF};
+                    pixel[colour == 3 ? 1 : std::clamp(colour, 0, 2)] =
+                        static_cast<std::uint16_t>(in[x] > level ? in[x] - level : 0);
+                    std::memcpy(out + 8 * x, pixel, 8);
+                }
             }
-        }
+            return lowest;
+        };
+        const unsigned lowest = ForRowBands(m_height, band);
         Describe(lowest);
         return kModuleOk;
     }
