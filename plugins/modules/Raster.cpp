@@ -3,6 +3,7 @@
 #include "imaging/PixelFormat.h"
 #include "platform/win/BitmapInfo.h"
 #include "platform/win/GlobalMemory.h"
+#include "plugins/modules/RowBands.h"
 
 #include <cstring>
 #include <new>
@@ -186,11 +187,14 @@ void* MakePackedDib(const Raster& raster) {
             table[i] = raster.palette[i];
     }
     std::uint8_t* pixels = base + sizeof header + tableBytes;
-    for (int y = 0; y < raster.height; ++y) {
-        std::uint8_t* row = pixels + stride * (raster.height - 1 - y);
-        std::memcpy(row, raster.Row(y), raster.Stride());
-        std::memset(row + raster.Stride(), 0, stride - raster.Stride());
-    }
+    ForRowBands(raster.height, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            std::uint8_t* row = pixels + stride * (raster.height - 1 - y);
+            std::memcpy(row, raster.Row(y), raster.Stride());
+            std::memset(row + raster.Stride(), 0, stride - raster.Stride());
+        }
+        return 0u;
+    });
     GlobalUnlock(block);
     return block;
 }

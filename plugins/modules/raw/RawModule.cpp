@@ -4,6 +4,7 @@
 // PlugInRawInfo: levels, colour-filter pattern, white balance, colour profile, lens warp.
 #include "plugins/modules/DecoderModule.h"
 #include "plugins/modules/ModuleInfo.h"
+#include "plugins/modules/RowBands.h"
 #include "plugins/modules/raw/DngWarpReader.h"
 
 #include <algorithm>
@@ -11,10 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <libraw/libraw.h>
-#include <sched.h>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace rfmod {
@@ -91,35 +89,6 @@ std::int32_t CodeOf(int error) {
 
 // LibRaw's black level at a sensor position: the common level, the level of the position's
 // colour, and the level of its place in the repeating black pattern.
-// Runs band(first, end) over [0, rows) in bands on up to one thread per usable core (the caller
-// takes the first band); returns the lowest of the bands' results.
-template <class Band>
-unsigned ForRowBands(int rows, const Band& band) {
-    cpu_set_t usable;
-    int cores = 1;
-    if (sched_getaffinity(0, sizeof usable, &usable) == 0)
-        cores = CPU_COUNT(&usable);
-    constexpr int kRowsABand = 64;
-    const int bands = std::clamp(std::min(cores, 8), 1, std::max(rows / kRowsABand, 1));
-    std::vector<unsigned> lowest(std::size_t(bands), ~0u);
-    const auto run = [&](int i) {
-        lowest[std::size_t(i)] =
-            band(int(std::int64_t(rows) * i / bands), int(std::int64_t(rows) * (i + 1) / bands));
-    };
-    std::vector<std::thread> threads;
-    for (int i = 1; i < bands; ++i) {
-        try {
-            threads.emplace_back(run, i);
-        } catch (const std::system_error&) {
-            run(i); // no thread to be had: the band runs here
-        }
-    }
-    run(0);
-    for (std::thread& t : threads)
-        t.join();
-    return *std::min_element(lowest.begin(), lowest.end());
-}
-
 class BlackLevels {
 public:
     explicit BlackLevels(const libraw_colordata_t& color) : m_color(color) {
