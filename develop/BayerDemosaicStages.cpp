@@ -185,7 +185,10 @@ void InterpolateInterpolateRedAtBlueBlueAtRed(const Mosaic& m, const Differences
         const int other = 2 - f;
         const PlaneRow up = PlaneOf(d, other, row - 1), here = PlaneOf(d, other, row),
                        down = PlaneOf(d, other, row + 1);
-        for (int c = RowView::FirstColumn(parity, 2); c < end; c += 2) {
+        int c = RowView::FirstColumn(parity, 2);
+        if (d.step == 1 && RawDevelopVectorRows())
+            c = rawrows::DiagonalRowAvx2(up.base, here.base, down.base, other, c, end, cur);
+        for (; c < end; c += 2) {
             const int e = Estimate(up[c - 1], down[c + 1], up[c + 1], down[c - 1]);
             here[c] = e;
             cur[4 * c + other] = WORD(Clamp16(cur[4 * c + 1] - e));
@@ -204,7 +207,13 @@ void InterpolateRedAndBlueAtGreen(const Mosaic& m, const Differences& d, int row
                        downB = PlaneOf(d, 2, row + 1);
         const PlaneRow upA = PlaneOf(d, 0, row - 1), hereA = PlaneOf(d, 0, row),
                        downA = PlaneOf(d, 0, row + 1);
-        for (int c = RowView::FirstColumn(parity, 2); c < end; c += 2) {
+        int c = RowView::FirstColumn(parity, 2);
+        if (d.step == 1 && RawDevelopVectorRows()) {
+            const int* const a[3] = {upA.base, hereA.base, downA.base};
+            const int* const b[3] = {upB.base, hereB.base, downB.base};
+            c = rawrows::CrossRowAvx2(a, b, hereA.base, hereB.base, c, end, cur);
+        }
+        for (; c < end; c += 2) {
             const int g = cur[4 * c + 1];
             const int eb = Estimate(upB[c], downB[c], hereB[c + 1], hereB[c - 1]);
             hereB[c] = eb;

@@ -292,6 +292,70 @@ RF_RAW_AVX2 int Median3x3Avx2(const int* const (&a)[3], const int* const (&b)[3]
     return c;
 }
 
+namespace {
+
+// The estimate from two opposite pairs, lane by lane (BayerDemosaicStages' FindMedian).
+RF_RAW_AVX2 inline __m256i Estimate(__m256i p1, __m256i p2, __m256i q1, __m256i q2) {
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(p1, p2), _mm256_add_epi32(q1, q2));
+    const __m256i mean = _mm256_srai_epi32(sum, 2);
+    const auto above = [&](__m256i v) RF_RAW_AVX2 { return _mm256_cmpgt_epi32(v, mean); };
+    const auto below = [&](__m256i v) RF_RAW_AVX2 { return _mm256_cmpgt_epi32(mean, v); };
+    const __m256i apart = _mm256_or_si256(_mm256_and_si256(_mm256_and_si256(above(p1), above(p2)),
+                                                           _mm256_and_si256(below(q1), below(q2))),
+                                          _mm256_and_si256(_mm256_and_si256(below(p1), below(p2)),
+                                                           _mm256_and_si256(above(q1), above(q2))));
+    const __m256i closer = _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(q1, q2)),
+                                              _mm256_abs_epi32(_mm256_sub_epi32(p1, p2)));
+    const __m256i pair =
+        _mm256_blendv_epi8(_mm256_add_epi32(q1, q2), _mm256_add_epi32(p1, p2), closer);
+    const __m256i top = _mm256_max_epi32(_mm256_max_epi32(p1, p2), _mm256_max_epi32(q1, q2));
+    const __m256i low = _mm256_min_epi32(_mm256_min_epi32(p1, p2), _mm256_min_epi32(q1, q2));
+    const __m256i middle = _mm256_sub_epi32(_mm256_sub_epi32(sum, top), low);
+    return _mm256_srai_epi32(_mm256_blendv_epi8(middle, pair, apart), 1);
+}
+
+// Lanes 0, 2, 4 and 6: the sites of a group that starts on a site.
+RF_RAW_AVX2 inline __m256i EvenLanes() {
+    return _mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
+}
+
+} // namespace
+
+RF_RAW_AVX2 int DiagonalRowAvx2(const int* up, int* here, const int* down, int channel, int first,
+                                int end, WORD* row) {
+    const __m256i sites = EvenLanes();
+    int c = first;
+    for (; c + 8 <= end; c += 8) {
+        const __m256i e =
+            Estimate(Load(up + c - 1), Load(down + c + 1), Load(up + c + 1), Load(down + c - 1));
+        _mm256_maskstore_epi32(here + c, sites, e);
+        Lanes l = Load8(row + 4 * c);
+        l.c[channel] =
+            _mm256_blendv_epi8(l.c[channel], Clamp16(_mm256_sub_epi32(l.c[1], e)), sites);
+        Store8(l, row + 4 * c);
+    }
+    return c;
+}
+
+RF_RAW_AVX2 int CrossRowAvx2(const int* const (&a)[3], const int* const (&b)[3], int* hereA,
+                             int* hereB, int first, int end, WORD* row) {
+    const __m256i sites = EvenLanes();
+    int c = first;
+    for (; c + 8 <= end; c += 8) {
+        const __m256i eb =
+            Estimate(Load(b[0] + c), Load(b[2] + c), Load(b[1] + c + 1), Load(b[1] + c - 1));
+        const __m256i ea =
+            Estimate(Load(a[0] + c), Load(a[2] + c), Load(a[1] + c + 1), Load(a[1] + c - 1));
+        _mm256_maskstore_epi32(hereB + c, sites, eb);
+        _mm256_maskstore_epi32(hereA + c, sites, ea);
+        Lanes l = Load8(row + 4 * c);
+        l.c[2] = _mm256_blendv_epi8(l.c[2], Clamp16(_mm256_sub_epi32(l.c[1], eb)), sites);
+        l.c[0] = _mm256_blendv_epi8(l.c[0], Clamp16(_mm256_sub_epi32(l.c[1], ea)), sites);
+        Store8(l, row + 4 * c);
+    }
+    return c;
+}
+
 } // namespace rawrows
 
 #else
@@ -302,6 +366,13 @@ void OutputRowAvx2(const OutputRow&, const WORD*, int, WORD*) {}
 void ColorBalanceAvx2(WORD*, int, const float (&)[3]) {}
 void UndoColorBalanceAvx2(WORD*, int, const float (&)[3]) {}
 int Median3x3Avx2(const int* const (&)[3], const int* const (&)[3], int first, int, WORD*) {
+    return first;
+}
+int DiagonalRowAvx2(const int*, int*, const int*, int, int first, int, WORD*) {
+    return first;
+}
+int CrossRowAvx2(const int* const (&)[3], const int* const (&)[3], int*, int*, int first, int,
+                 WORD*) {
     return first;
 }
 } // namespace rawrows

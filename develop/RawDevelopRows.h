@@ -57,6 +57,17 @@ void UndoColorBalanceAvx2(WORD* pixels, int count, const float (&reciprocal)[3])
 int Median3x3Avx2(const int* const (&a)[3], const int* const (&b)[3], int first, int end,
                   WORD* row);
 
+// The diagonal stage at the sites of one colour of a row, from `first` (a site) on, in whole
+// groups of eight columns inside [first, end): the estimate from the plane's rows above and
+// below is stored in `here` and the pixel's `channel` becomes green minus it. Returns the first
+// site it left to the general rows.
+int DiagonalRowAvx2(const int* up, int* here, const int* down, int channel, int first, int end,
+                    WORD* row);
+// The stage of red and blue at the green sites of a row, as DiagonalRowAvx2 from the four direct
+// neighbours of both planes (rows above, this, below), writing both planes and channels 2 and 0.
+int CrossRowAvx2(const int* const (&a)[3], const int* const (&b)[3], int* hereA, int* hereB,
+                 int first, int end, WORD* row);
+
 } // namespace rawrows
 
 // --- inline ---
