@@ -143,75 +143,105 @@ RF_RAW_AVX2 inline __m256i MatrixRow(const double (&k)[4], const __m256d (&v)[2]
 
 } // namespace
 
+// The rows go in chunks: the table steps as plain loads over a chunk, the arithmetic in vector
+// lanes over it, so that no vector load waits on the lookups' single stores just made (gathers
+// are slower than plain loads on many processors).
+constexpr int kChunk = 256;
+
 RF_RAW_AVX2 void CameraRowAvx2(const CameraRow& t, const WORD* source, int count,
                                WORD* destination) {
     const __m256d clip = _mm256_set1_pd(t.clip);
-    ForGroups(source, count, destination, [&](const WORD* in, WORD* out) RF_RAW_AVX2 {
-        alignas(32) int p[4][8];
-        for (int i = 0; i < 8; ++i)
+    alignas(32) int p[4][kChunk];
+    alignas(32) int rgb[3][kChunk];
+    for (int at = 0; at < count; at += kChunk, source += 4 * kChunk, destination += 4 * kChunk) {
+        const int n = std::min(kChunk, count - at);
+        const int groups = (n + 7) / 8 * 8;
+        for (int i = 0; i < n; ++i)
             for (int c = 0; c < 4; ++c)
-                p[c][i] = t.exposure[c][in[4 * i + c]];
-        __m256d v[2][4];
-        __m256d above = _mm256_setzero_pd();
-        for (int c = 0; c < 4; ++c) {
-            const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(p[c]));
-            v[0][c] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lanes));
-            v[1][c] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(lanes, 1));
-            above = _mm256_or_pd(above, _mm256_cmp_pd(v[0][c], clip, _CMP_NLE_UQ));
-            above = _mm256_or_pd(above, _mm256_cmp_pd(v[1][c], clip, _CMP_NLE_UQ));
-        }
-        Lanes rgb;
-        if (_mm256_movemask_pd(above) == 0) {
-            for (int r = 0; r < 3; ++r)
-                rgb.c[r] = MatrixRow(t.k[r], v);
-        } else {
+                p[c][i] = t.exposure[c][source[4 * i + c]];
+        for (int i = n; i < groups; ++i)
+            for (int c = 0; c < 4; ++c)
+                p[c][i] = 0;
+        for (int g = 0; g < groups; g += 8) {
+            __m256d v[2][4];
+            __m256d above = _mm256_setzero_pd();
+            for (int c = 0; c < 4; ++c) {
+                const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(p[c] + g));
+                v[0][c] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lanes));
+                v[1][c] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(lanes, 1));
+                above = _mm256_or_pd(above, _mm256_cmp_pd(v[0][c], clip, _CMP_NLE_UQ));
+                above = _mm256_or_pd(above, _mm256_cmp_pd(v[1][c], clip, _CMP_NLE_UQ));
+            }
+            if (_mm256_movemask_pd(above) == 0) {
+                for (int r = 0; r < 3; ++r)
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(rgb[r] + g),
+                                       MatrixRow(t.k[r], v));
+                continue;
+            }
             // A pixel above the white clip: the colour is rebuilt, one pixel at a time.
-            alignas(32) int rebuilt[3][8];
-            for (int i = 0; i < 8; ++i) {
+            for (int i = g; i < g + 8; ++i) {
                 const double e[4] = {double(p[0][i]), double(p[1][i]), double(p[2][i]),
                                      double(p[3][i])};
                 int o[3];
                 CameraPixel(t.k, e, e, t.clip, /*recover=*/false, 1.0, o);
                 for (int r = 0; r < 3; ++r)
-                    rebuilt[r][i] = o[r];
+                    rgb[r][i] = o[r];
             }
-            for (int r = 0; r < 3; ++r)
-                rgb.c[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(rebuilt[r]));
         }
-        for (int r = 0; r < 3; ++r) {
-            if (t.workingEncode)
-                rgb.c[r] = Gather32(t.workingEncode, rgb.c[r]);
-            if (t.cameraCurve)
-                rgb.c[r] = Gather16(t.cameraCurve + std::size_t(r) * 65536, Clamp16(rgb.c[r]));
+        const auto held = [](int x) { return x < 0 ? 0 : x > 65535 ? 65535 : x; };
+        for (int i = 0; i < n; ++i) {
+            WORD* out = destination + 4 * i;
+            for (int r = 0; r < 3; ++r) {
+                int x = rgb[r][i];
+                if (t.workingEncode)
+                    x = t.workingEncode[x];
+                if (t.cameraCurve)
+                    x = t.cameraCurve[std::size_t(r) * 65536 + std::size_t(held(x))];
+                out[r] = WORD(held(x));
+            }
+            out[3] = 0;
         }
-        rgb.c[3] = _mm256_setzero_si256();
-        Store8(rgb, out);
-    });
+    }
 }
 
 RF_RAW_AVX2 void OutputRowAvx2(const OutputRow& t, const WORD* source, int count,
                                WORD* destination) {
-    ForGroups(source, count, destination, [&](const WORD* in, WORD* out) RF_RAW_AVX2 {
-        Lanes l = Load8(in);
-        __m256 linear[3];
-        for (int c = 0; c < 3; ++c) {
-            if (t.toneCurves)
-                l.c[c] = Gather16(t.toneCurves + std::size_t(c) * 65536, l.c[c]);
-            if (t.contrast)
-                l.c[c] = Gather32(t.contrast, Clamp16(l.c[c]));
-            linear[c] = _mm256_cvtepi32_ps(Gather32(t.workingDecode, Clamp16(l.c[c])));
+    alignas(32) float linear[3][kChunk];
+    alignas(32) int rgb[3][kChunk];
+    const auto held = [](int x) { return x < 0 ? 0 : x > 65535 ? 65535 : x; };
+    for (int at = 0; at < count; at += kChunk, source += 4 * kChunk, destination += 4 * kChunk) {
+        const int n = std::min(kChunk, count - at);
+        const int groups = (n + 7) / 8 * 8;
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) {
+                int x = source[4 * i + c];
+                if (t.toneCurves)
+                    x = t.toneCurves[std::size_t(c) * 65536 + std::size_t(x)];
+                if (t.contrast)
+                    x = t.contrast[held(x)];
+                linear[c][i] = float(t.workingDecode[held(x)]);
+            }
+        for (int i = n; i < groups; ++i)
+            for (int c = 0; c < 3; ++c)
+                linear[c][i] = 0.0f;
+        for (int g = 0; g < groups; g += 8) {
+            __m256 l[3];
+            for (int c = 0; c < 3; ++c)
+                l[c] = _mm256_load_ps(linear[c] + g);
+            for (int c = 0; c < 3; ++c) {
+                __m256 v = _mm256_mul_ps(_mm256_set1_ps(t.o[c][0]), l[0]);
+                v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(t.o[c][1]), l[1]));
+                v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(t.o[c][2]), l[2]));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(rgb[c] + g), RoundClampPs(v));
+            }
         }
-        for (int c = 0; c < 3; ++c) {
-            __m256 v = _mm256_mul_ps(_mm256_set1_ps(t.o[c][0]), linear[0]);
-            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(t.o[c][1]), linear[1]));
-            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(t.o[c][2]), linear[2]));
-            l.c[c] = RoundClampPs(v);
-            if (t.outputEncode)
-                l.c[c] = Gather32(t.outputEncode, l.c[c]);
+        for (int i = 0; i < n; ++i) {
+            WORD* out = destination + 4 * i;
+            for (int c = 0; c < 3; ++c)
+                out[c] = WORD(held(t.outputEncode ? t.outputEncode[rgb[c][i]] : rgb[c][i]));
+            out[3] = 0;
         }
-        l.c[3] = _mm256_setzero_si256();
-        Store8(l, out);
-    });
+    }
 }
 
 namespace {
