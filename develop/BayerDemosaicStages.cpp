@@ -237,7 +237,12 @@ void EnhanceGreen(const Mosaic& m, const Differences& d, int row) {
         const int cn = v.ColourAt(-1, parity), cs = v.ColourAt(1, parity);
         const int cw = v.ColourAt(0, parity ^ 1);
         const PlaneRow plane = PlaneOf(d, f, row);
-        for (int c = RowView::FirstColumn(parity, 2); c < end; c += 2) {
+        int c = RowView::FirstColumn(parity, 2);
+        if (d.step == 1 && RawDevelopVectorRows()) {
+            const WORD* const rows[5] = {x.n2, x.n1, x.cur, x.s1, x.s2};
+            c = rawrows::EnhanceRowAvx2(rows, plane.base, f, cn, cs, cw, c, end);
+        }
+        for (; c < end; c += 2) {
             const auto [t, gn, gs, gw, ge, tn, ts, tw, te] = x.At(c, f, cn, cs, cw);
             const int fn = x.n1[4 * c + f], fs = x.s1[4 * c + f], fe = cur[4 * (c + 1) + f];
             const int en = gn + ((t - tn) >> 1);

@@ -386,6 +386,57 @@ RF_RAW_AVX2 int CrossRowAvx2(const int* const (&a)[3], const int* const (&b)[3],
     return c;
 }
 
+RF_RAW_AVX2 int EnhanceRowAvx2(const WORD* const (&rows)[5], int* here, int f, int cn, int cs,
+                               int cw, int first, int end) {
+    const __m256i sites = EvenLanes();
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i spread = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    // The four sites' values of a vector of eight columns, in double precision.
+    const auto sitesPd = [&](__m256i v) RF_RAW_AVX2 {
+        return _mm256_cvtepi32_pd(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, evens)));
+    };
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256d unit = _mm256_set1_pd(1.0);
+    WORD* const cur = const_cast<WORD*>(rows[2]);
+    int c = first;
+    for (; c + 8 <= end; c += 8) {
+        Lanes here0 = Load8(cur + 4 * c);
+        const Lanes west2 = Load8(cur + 4 * (c - 2)), west1 = Load8(cur + 4 * (c - 1));
+        const Lanes east1 = Load8(cur + 4 * (c + 1)), east2 = Load8(cur + 4 * (c + 2));
+        const Lanes n1 = Load8(rows[1] + 4 * c), s1 = Load8(rows[3] + 4 * c);
+        const Lanes n2 = Load8(rows[0] + 4 * c), s2 = Load8(rows[4] + 4 * c);
+        const __m256i t = here0.c[f];
+        const __m256i gn = n1.c[cn], gs = s1.c[cs], gw = west1.c[cw], ge = east1.c[cw];
+        const __m256i tn = n2.c[f], ts = s2.c[f], tw = west2.c[f], te = east2.c[f];
+        const __m256i fn = n1.c[f], fs = s1.c[f], fe = east1.c[f];
+        const auto toward = [&](__m256i g, __m256i u) RF_RAW_AVX2 {
+            return _mm256_add_epi32(g, _mm256_srai_epi32(_mm256_sub_epi32(t, u), 1));
+        };
+        const auto apart = [&](__m256i u, __m256i v)
+                               RF_RAW_AVX2 { return _mm256_abs_epi32(_mm256_sub_epi32(u, v)); };
+        const __m256i vertical = apart(gn, gs), horizontal = apart(gw, ge);
+        const auto weight = [&](__m256i u, __m256i v, __m256i across) RF_RAW_AVX2 {
+            const __m256i sum = _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_add_epi32(one, apart(u, t)), apart(v, t)), across);
+            return _mm256_div_pd(unit, sitesPd(sum));
+        };
+        const __m256d wn = weight(tn, fn, vertical), ws = weight(ts, fs, vertical);
+        // The west weight reads the east neighbour, as the general rows do.
+        const __m256d ww = weight(tw, fe, horizontal), we = weight(te, fe, horizontal);
+        __m256d num = _mm256_mul_pd(sitesPd(toward(gn, tn)), wn);
+        num = _mm256_add_pd(num, _mm256_mul_pd(sitesPd(toward(gs, ts)), ws));
+        num = _mm256_add_pd(num, _mm256_mul_pd(sitesPd(toward(gw, tw)), ww));
+        num = _mm256_add_pd(num, _mm256_mul_pd(sitesPd(toward(ge, te)), we));
+        const __m256d den = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(wn, ws), ww), we);
+        const __m128i g4 = _mm256_cvttpd_epi32(_mm256_div_pd(num, den));
+        const __m256i g = Clamp16(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(g4), spread));
+        _mm256_maskstore_epi32(here + c, sites, _mm256_sub_epi32(g, t));
+        here0.c[1] = _mm256_blendv_epi8(here0.c[1], g, sites);
+        Store8(here0, cur + 4 * c);
+    }
+    return c;
+}
+
 } // namespace rawrows
 
 #else
@@ -403,6 +454,9 @@ int DiagonalRowAvx2(const int*, int*, const int*, int, int first, int, WORD*) {
 }
 int CrossRowAvx2(const int* const (&)[3], const int* const (&)[3], int*, int*, int first, int,
                  WORD*) {
+    return first;
+}
+int EnhanceRowAvx2(const WORD* const (&)[5], int*, int, int, int, int, int first, int) {
     return first;
 }
 } // namespace rawrows

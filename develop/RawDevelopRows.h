@@ -68,6 +68,12 @@ int DiagonalRowAvx2(const int* up, int* here, const int* down, int channel, int 
 int CrossRowAvx2(const int* const (&a)[3], const int* const (&b)[3], int* hereA, int* hereB,
                  int first, int end, WORD* row);
 
+// The green enhancement at the colour-f sites of the middle of five rows (two above, two below),
+// as DiagonalRowAvx2: cn, cs and cw are the colours of the sites' north, south and west
+// neighbours; writes channel 1 and the plane row `here`.
+int EnhanceRowAvx2(const WORD* const (&rows)[5], int* here, int f, int cn, int cs, int cw,
+                   int first, int end);
+
 } // namespace rawrows
 
 // --- inline ---
