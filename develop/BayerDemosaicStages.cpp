@@ -157,7 +157,12 @@ void InterpolateGreen(const Mosaic& m, const Differences& d, int row, Rules rule
         const int cn = v.ColourAt(-1, parity), cs = v.ColourAt(1, parity);
         const int cw = v.ColourAt(0, parity ^ 1);
         const PlaneRow plane = PlaneOf(d, f, row);
-        for (int c = first; c < end; c += 2) {
+        int c = first;
+        if (d.step == 1 && RawDevelopVectorRows()) {
+            const WORD* const rows[5] = {x.n2, x.n1, x.cur, x.s1, x.s2};
+            c = rawrows::GreenRowAvx2(rows, plane.base, f, cn, cs, cw, c, end);
+        }
+        for (; c < end; c += 2) {
             const auto [t, gn, gs, gw, ge, tn, ts, tw, te] = x.At(c, f, cn, cs, cw);
             const int lh = 2 * t - tw - te;
             const int lv = 2 * t - tn - ts;

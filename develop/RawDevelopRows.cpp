@@ -386,9 +386,85 @@ RF_RAW_AVX2 int CrossRowAvx2(const int* const (&a)[3], const int* const (&b)[3],
     return c;
 }
 
+namespace {
+
+// What the green stages read around eight columns from c of the middle of five rows: the
+// pixels of the columns themselves, each column's own sample t as a colour-f site, the green
+// neighbours' own samples (colours cn, cs, cw), the f values two away, and the f values of the
+// north, south and east neighbours.
+struct Cross8 {
+    Lanes centre;
+    __m256i t, gn, gs, gw, ge, tn, ts, tw, te, fn, fs, fe;
+};
+
+RF_RAW_AVX2 inline Cross8 LoadCross(const WORD* const (&rows)[5], int c, int f, int cn, int cs,
+                                    int cw) {
+    const WORD* cur = rows[2];
+    Cross8 x;
+    x.centre = Load8(cur + 4 * c);
+    const Lanes west2 = Load8(cur + 4 * (c - 2)), west1 = Load8(cur + 4 * (c - 1));
+    const Lanes east1 = Load8(cur + 4 * (c + 1)), east2 = Load8(cur + 4 * (c + 2));
+    const Lanes n1 = Load8(rows[1] + 4 * c), s1 = Load8(rows[3] + 4 * c);
+    x.t = x.centre.c[f];
+    x.gn = n1.c[cn];
+    x.gs = s1.c[cs];
+    x.gw = west1.c[cw];
+    x.ge = east1.c[cw];
+    x.tn = Load8(rows[0] + 4 * c).c[f];
+    x.ts = Load8(rows[4] + 4 * c).c[f];
+    x.tw = west2.c[f];
+    x.te = east2.c[f];
+    x.fn = n1.c[f];
+    x.fs = s1.c[f];
+    x.fe = east1.c[f];
+    return x;
+}
+
+RF_RAW_AVX2 inline __m256i Apart(__m256i u, __m256i v) {
+    return _mm256_abs_epi32(_mm256_sub_epi32(u, v));
+}
+
+// Green g at the sites of the group: into channel 1 and, as g - t, into the plane row.
+RF_RAW_AVX2 inline void StoreGreen(Cross8& x, __m256i g, int* here, WORD* cur) {
+    const __m256i sites = EvenLanes();
+    _mm256_maskstore_epi32(here, sites, _mm256_sub_epi32(g, x.t));
+    x.centre.c[1] = _mm256_blendv_epi8(x.centre.c[1], g, sites);
+    Store8(x.centre, cur);
+}
+
+} // namespace
+
+RF_RAW_AVX2 int GreenRowAvx2(const WORD* const (&rows)[5], int* here, int f, int cn, int cs, int cw,
+                             int first, int end) {
+    WORD* const cur = const_cast<WORD*>(rows[2]);
+    int c = first;
+    for (; c + 8 <= end; c += 8) {
+        Cross8 x = LoadCross(rows, c, f, cn, cs, cw);
+        const __m256i t2 = _mm256_slli_epi32(x.t, 1);
+        const __m256i lh = _mm256_sub_epi32(_mm256_sub_epi32(t2, x.tw), x.te);
+        const __m256i lv = _mm256_sub_epi32(_mm256_sub_epi32(t2, x.tn), x.ts);
+        const __m256i dh = _mm256_add_epi32(Apart(x.gw, x.ge), _mm256_abs_epi32(lh));
+        const __m256i dv = _mm256_add_epi32(Apart(x.gn, x.gs), _mm256_abs_epi32(lv));
+        const __m256i horizontal = _mm256_add_epi32(
+            _mm256_srai_epi32(_mm256_add_epi32(x.gw, x.ge), 1), _mm256_srai_epi32(lh, 1));
+        const __m256i vertical = _mm256_add_epi32(
+            _mm256_srai_epi32(_mm256_add_epi32(x.gn, x.gs), 1), _mm256_srai_epi32(lv, 1));
+        const __m256i around =
+            _mm256_add_epi32(_mm256_add_epi32(x.gw, x.ge), _mm256_add_epi32(x.gn, x.gs));
+        const __m256i laplace = _mm256_sub_epi32(
+            _mm256_sub_epi32(_mm256_sub_epi32(_mm256_slli_epi32(x.t, 2), x.tw), x.te),
+            _mm256_add_epi32(x.tn, x.ts));
+        const __m256i smooth =
+            _mm256_add_epi32(_mm256_srai_epi32(around, 2), _mm256_srai_epi32(laplace, 3));
+        __m256i g = _mm256_blendv_epi8(smooth, vertical, _mm256_cmpgt_epi32(dh, dv));
+        g = _mm256_blendv_epi8(g, horizontal, _mm256_cmpgt_epi32(dv, dh));
+        StoreGreen(x, Clamp16(g), here + c, cur + 4 * c);
+    }
+    return c;
+}
+
 RF_RAW_AVX2 int EnhanceRowAvx2(const WORD* const (&rows)[5], int* here, int f, int cn, int cs,
                                int cw, int first, int end) {
-    const __m256i sites = EvenLanes();
     const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     const __m256i spread = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     // The four sites' values of a vector of eight columns, in double precision.
@@ -400,39 +476,27 @@ RF_RAW_AVX2 int EnhanceRowAvx2(const WORD* const (&rows)[5], int* here, int f, i
     WORD* const cur = const_cast<WORD*>(rows[2]);
     int c = first;
     for (; c + 8 <= end; c += 8) {
-        Lanes here0 = Load8(cur + 4 * c);
-        const Lanes west2 = Load8(cur + 4 * (c - 2)), west1 = Load8(cur + 4 * (c - 1));
-        const Lanes east1 = Load8(cur + 4 * (c + 1)), east2 = Load8(cur + 4 * (c + 2));
-        const Lanes n1 = Load8(rows[1] + 4 * c), s1 = Load8(rows[3] + 4 * c);
-        const Lanes n2 = Load8(rows[0] + 4 * c), s2 = Load8(rows[4] + 4 * c);
-        const __m256i t = here0.c[f];
-        const __m256i gn = n1.c[cn], gs = s1.c[cs], gw = west1.c[cw], ge = east1.c[cw];
-        const __m256i tn = n2.c[f], ts = s2.c[f], tw = west2.c[f], te = east2.c[f];
-        const __m256i fn = n1.c[f], fs = s1.c[f], fe = east1.c[f];
+        Cross8 x = LoadCross(rows, c, f, cn, cs, cw);
         const auto toward = [&](__m256i g, __m256i u) RF_RAW_AVX2 {
-            return _mm256_add_epi32(g, _mm256_srai_epi32(_mm256_sub_epi32(t, u), 1));
+            return _mm256_add_epi32(g, _mm256_srai_epi32(_mm256_sub_epi32(x.t, u), 1));
         };
-        const auto apart = [&](__m256i u, __m256i v)
-                               RF_RAW_AVX2 { return _mm256_abs_epi32(_mm256_sub_epi32(u, v)); };
-        const __m256i vertical = apart(gn, gs), horizontal = apart(gw, ge);
+        const __m256i vertical = Apart(x.gn, x.gs), horizontal = Apart(x.gw, x.ge);
         const auto weight = [&](__m256i u, __m256i v, __m256i across) RF_RAW_AVX2 {
             const __m256i sum = _mm256_add_epi32(
-                _mm256_add_epi32(_mm256_add_epi32(one, apart(u, t)), apart(v, t)), across);
+                _mm256_add_epi32(_mm256_add_epi32(one, Apart(u, x.t)), Apart(v, x.t)), across);
             return _mm256_div_pd(unit, sitesPd(sum));
         };
-        const __m256d wn = weight(tn, fn, vertical), ws = weight(ts, fs, vertical);
+        const __m256d wn = weight(x.tn, x.fn, vertical), ws = weight(x.ts, x.fs, vertical);
         // The west weight reads the east neighbour, as the general rows do.
-        const __m256d ww = weight(tw, fe, horizontal), we = weight(te, fe, horizontal);
-        __m256d num = _mm256_mul_pd(sitesPd(toward(gn, tn)), wn);
-        num = _mm256_add_pd(num, _mm256_mul_pd(sitesPd(toward(gs, ts)), ws));
-        num = _mm256_add_pd(num, _mm256_mul_pd(sitesPd(toward(gw, tw)), ww));
-        num = _mm256_add_pd(num, _mm256_mul_pd(sitesPd(toward(ge, te)), we));
+        const __m256d ww = weight(x.tw, x.fe, horizontal), we = weight(x.te, x.fe, horizontal);
+        __m256d num = _mm256_mul_pd(sitesPd(toward(x.gn, x.tn)), wn);
+        num = _mm256_add_pd(num, _mm256_mul_pd(sitesPd(toward(x.gs, x.ts)), ws));
+        num = _mm256_add_pd(num, _mm256_mul_pd(sitesPd(toward(x.gw, x.tw)), ww));
+        num = _mm256_add_pd(num, _mm256_mul_pd(sitesPd(toward(x.ge, x.te)), we));
         const __m256d den = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(wn, ws), ww), we);
         const __m128i g4 = _mm256_cvttpd_epi32(_mm256_div_pd(num, den));
         const __m256i g = Clamp16(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(g4), spread));
-        _mm256_maskstore_epi32(here + c, sites, _mm256_sub_epi32(g, t));
-        here0.c[1] = _mm256_blendv_epi8(here0.c[1], g, sites);
-        Store8(here0, cur + 4 * c);
+        StoreGreen(x, g, here + c, cur + 4 * c);
     }
     return c;
 }
@@ -457,6 +521,9 @@ int CrossRowAvx2(const int* const (&)[3], const int* const (&)[3], int*, int*, i
     return first;
 }
 int EnhanceRowAvx2(const WORD* const (&)[5], int*, int, int, int, int, int first, int) {
+    return first;
+}
+int GreenRowAvx2(const WORD* const (&)[5], int*, int, int, int, int, int first, int) {
     return first;
 }
 } // namespace rawrows

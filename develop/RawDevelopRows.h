@@ -73,6 +73,9 @@ int CrossRowAvx2(const int* const (&a)[3], const int* const (&b)[3], int* hereA,
 // neighbours; writes channel 1 and the plane row `here`.
 int EnhanceRowAvx2(const WORD* const (&rows)[5], int* here, int f, int cn, int cs, int cw,
                    int first, int end);
+// The directional green at the colour-f sites, as EnhanceRowAvx2.
+int GreenRowAvx2(const WORD* const (&rows)[5], int* here, int f, int cn, int cs, int cw, int first,
+                 int end);
 
 } // namespace rawrows
 
