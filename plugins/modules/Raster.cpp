@@ -33,14 +33,19 @@ bool SizeAcceptable(std::int64_t width, std::int64_t height) {
                kModuleMaxPixels;
 }
 
-std::int32_t Raster::Allocate(int w, int h, PixelLayout l) {
+std::int32_t Raster::Allocate(int w, int h, PixelLayout l, bool cleared) {
     if (!SizeAcceptable(w, h))
         return kModuleTooLarge;
     width = w;
     height = h;
     layout = l;
     try {
-        pixels.assign(Stride() * static_cast<std::size_t>(h), 0);
+        if (cleared) {
+            pixels.assign(Stride() * static_cast<std::size_t>(h), 0);
+        } else {
+            pixels.clear();
+            pixels.resize(Stride() * static_cast<std::size_t>(h));
+        }
     } catch (const std::bad_alloc&) {
         return kModuleOutOfMemory;
     }
@@ -107,7 +112,7 @@ void ApplyOrientation(Raster& raster, int orientation) {
     const int outWidth = swaps ? raster.height : raster.width;
     const int outHeight = swaps ? raster.width : raster.height;
     const std::size_t pixelBytes = BitsOf(raster.layout) / 8;
-    std::vector<std::uint8_t> turned(raster.pixels.size());
+    decltype(raster.pixels) turned(raster.pixels.size()); // every byte is written below
     const std::size_t outStride = pixelBytes * outWidth;
     for (int y = 0; y < outHeight; ++y) {
         std::uint8_t* out = turned.data() + outStride * y;

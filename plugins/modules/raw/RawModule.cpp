@@ -163,7 +163,9 @@ public:
         const std::size_t pitch = data.sizes.raw_pitch / 2;
         if (sensor == nullptr || pitch < data.sizes.raw_width)
             return kModuleUnsupported;
-        const std::int32_t allocated = raster.Allocate(m_width, m_height, PixelLayout::Rgba64);
+        // Every byte of every row is written below.
+        const std::int32_t allocated =
+            raster.Allocate(m_width, m_height, PixelLayout::Rgba64, /*cleared=*/false);
         if (allocated != kModuleOk)
             return allocated;
         const BlackLevels black(data.color);
