@@ -397,8 +397,8 @@ struct Cross8 {
     __m256i t, gn, gs, gw, ge, tn, ts, tw, te, fn, fs, fe;
 };
 
-RF_RAW_AVX2 inline Cross8 LoadCross(const WORD* const (&rows)[5], int c, int f, int cn, int cs,
-                                    int cw) {
+[[gnu::always_inline]] RF_RAW_AVX2 inline Cross8 LoadCross(const WORD* const (&rows)[5], int c,
+                                                           int f, int cn, int cs, int cw) {
     const WORD* cur = rows[2];
     Cross8 x;
     x.centre = Load8(cur + 4 * c);
