@@ -3,7 +3,9 @@
 // 16-bit RGB TIFF. Also writes the benchmark's DNG of the known scene.
 //   raw_develop_still <PlugIns folder> <in.dng> <out.tif>
 //   raw_develop_still --write-dng <out.dng> <width> <height>
+//   raw_develop_still --rows   (prints which rows the develop's vector steps take)
 #include "develop/Image.h"
+#include "develop/RawDevelopRows.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
 #include "platform/win/ParallelRows.h"
@@ -66,6 +68,10 @@ bool WriteTiff16(const CDIBPtr& dib, const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--rows") {
+        std::printf("%s\n", RawDevelopRowsName());
+        return 0;
+    }
     if (argc == 5 && std::string(argv[1]) == "--write-dng")
         return WriteDng(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc != 4) {
