@@ -74,22 +74,6 @@ RF_RAW_AVX2 inline __m256i Clamp16(__m256i v) {
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(65535));
 }
 
-// table[v] of a 32-bit table of 65536 entries, v in 0 .. 65535.
-RF_RAW_AVX2 inline __m256i Gather32(const std::int32_t* table, __m256i v) {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), v, 4);
-}
-
-// table[v] of a 16-bit table of 65536 entries, v in 0 .. 65535: the lane at 65535 reads the
-// pair at 65534 and takes its upper half, so that no read passes the table's end.
-RF_RAW_AVX2 inline __m256i Gather16(const std::uint16_t* table, __m256i v) {
-    const __m256i top = _mm256_set1_epi32(65535);
-    const __m256i last = _mm256_cmpeq_epi32(v, top);
-    const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table),
-                                                _mm256_min_epi32(v, _mm256_set1_epi32(65534)), 2);
-    const __m256i value = _mm256_blendv_epi8(pair, _mm256_srli_epi32(pair, 16), last);
-    return _mm256_and_si256(value, top);
-}
-
 // lround (halves away from zero) held to 0 .. 65535, as the general rows' Clamp16(lround(x)).
 RF_RAW_AVX2 inline __m256i RoundClampPd(__m256d x) {
     const __m256d sign = _mm256_set1_pd(-0.0);
