@@ -80,6 +80,20 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
+// Which rows our develop's vector steps take, as our process reports it.
+std::string OursRows(const std::string& ours) {
+    FILE* pipe = popen((ours + " --rows").c_str(), "r");
+    if (!pipe)
+        return "unknown";
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    std::string rows = read ? line : "unknown";
+    while (!rows.empty() && (rows.back() == '\n' || rows.back() == '\r'))
+        rows.pop_back();
+    return rows;
+}
+
 struct Side {
     std::string name;
     std::vector<std::string> command;
@@ -143,6 +157,7 @@ int main(int argc, char** argv) {
     std::printf("%d x %d DNG to a 16-bit TIFF, whole processes on %d cores, median of %d "
                 "alternated runs; ratio = the side's time / ours\n",
                 kWidth, kHeight, cores, rounds);
+    std::printf("ours: %s rows\n", OursRows(ours).c_str());
     std::printf("%-16s %10s %8s %10s\n", "side", "seconds", "ratio", "PSNR dB");
     for (std::size_t i = 0; i < sides.size(); ++i) {
         if (medians[i] <= 0) {

@@ -3,13 +3,17 @@
 // 16-bit RGB TIFF. Also writes the benchmark's DNG of the known scene.
 //   raw_develop_still <PlugIns folder> <in.dng> <out.tif>
 //   raw_develop_still --write-dng <out.dng> <width> <height>
+//   raw_develop_still --rows   (prints which rows the develop's vector steps take)
 #include "develop/Image.h"
+#include "develop/RawDevelopRows.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "platform/win/ParallelRows.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
 #include "tests/support/RawScene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,7 +30,10 @@ int WriteDng(const char* path, int width, int height) {
     return out ? 0 : 1;
 }
 
+// Strips of kStripRows rows, each turned from R, G, B, A to R, G, B in bands on the row pool and
+// written whole.
 bool WriteTiff16(const CDIBPtr& dib, const char* path) {
+    constexpr int kStripRows = 64;
     const int w = dib->GetWidth(), h = dib->GetHeight();
     TIFF* tiff = TIFFOpen(path, "w");
     if (!tiff)
@@ -38,14 +45,21 @@ bool WriteTiff16(const CDIBPtr& dib, const char* path) {
               TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
               TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
               TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
-    std::vector<std::uint16_t> row(std::size_t(w) * 3);
-    for (int y = 0; ok && y < h; ++y) {
-        const auto* src = reinterpret_cast<const WORD*>(dib->GetRow(h - 1 - y));
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                row[std::size_t(x) * 3 + c] = src[4 * x + c];
-        ok = TIFFWriteScanline(tiff, row.data(), std::uint32_t(y), 0) == 1;
+              TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kStripRows);
+    const std::size_t rowWords = std::size_t(w) * 3;
+    std::vector<std::uint16_t> strip(rowWords * kStripRows);
+    for (int first = 0; ok && first < h; first += kStripRows) {
+        const int rows = std::min(kStripRows, h - first);
+        rfpar::ForEach(0, rows, 4, [&](int i) {
+            const auto* src = reinterpret_cast<const WORD*>(dib->GetRow(h - 1 - (first + i)));
+            std::uint16_t* to = strip.data() + rowWords * std::size_t(i);
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    to[std::size_t(x) * 3 + c] = src[4 * x + c];
+        });
+        const tmsize_t bytes = tmsize_t(rowWords * std::size_t(rows) * sizeof(std::uint16_t));
+        ok = TIFFWriteEncodedStrip(tiff, std::uint32_t(first / kStripRows), strip.data(), bytes) ==
+             bytes;
     }
     TIFFClose(tiff);
     return ok;
@@ -54,6 +68,10 @@ bool WriteTiff16(const CDIBPtr& dib, const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--rows") {
+        std::printf("%s\n", RawDevelopRowsName());
+        return 0;
+    }
     if (argc == 5 && std::string(argv[1]) == "--write-dng")
         return WriteDng(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc != 4) {

@@ -1,5 +1,7 @@
 #include "develop/BayerDemosaicStages.h"
 
+#include "develop/RawDevelopRows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -109,6 +111,10 @@ int FindMedian(int p1, int p2, int q1, int q2) {
 
 void ColorBalance(const Mosaic& m, int row, const BalanceFactors& f, Rules rules) {
     WORD* p = m.Pixel(row, 0);
+    if (!rules.colour3AsGreen && RawDevelopVectorRows()) {
+        rawrows::ColorBalanceAvx2(p, m.width, {f.factor[0], f.factor[1], f.factor[2]});
+        return;
+    }
     for (int c = 0; c < m.width; ++c, p += 4) {
         for (int k = 0; k < 3; ++k)
             p[k] = RoundClamped(float(p[k]) * f.factor[std::size_t(k)]);
@@ -120,6 +126,11 @@ void ColorBalance(const Mosaic& m, int row, const BalanceFactors& f, Rules rules
 
 void UndoColorBalance(const Mosaic& m, int row, const BalanceFactors& f) {
     WORD* p = m.Pixel(row, 0);
+    if (RawDevelopVectorRows()) {
+        rawrows::UndoColorBalanceAvx2(p, m.width,
+                                      {f.reciprocal[0], f.reciprocal[1], f.reciprocal[2]});
+        return;
+    }
     for (int c = 0; c < m.width; ++c, p += 4) {
         const WORD g = p[1];
         for (int k = 0; k < 3; ++k)
@@ -146,7 +157,12 @@ void InterpolateGreen(const Mosaic& m, const Differences& d, int row, Rules rule
         const int cn = v.ColourAt(-1, parity), cs = v.ColourAt(1, parity);
         const int cw = v.ColourAt(0, parity ^ 1);
         const PlaneRow plane = PlaneOf(d, f, row);
-        for (int c = first; c < end; c += 2) {
+        int c = first;
+        if (d.step == 1 && RawDevelopVectorRows()) {
+            const WORD* const rows[5] = {x.n2, x.n1, x.cur, x.s1, x.s2};
+            c = rawrows::GreenRowAvx2(rows, plane.base, f, cn, cs, cw, c, end);
+        }
+        for (; c < end; c += 2) {
             const auto [t, gn, gs, gw, ge, tn, ts, tw, te] = x.At(c, f, cn, cs, cw);
             const int lh = 2 * t - tw - te;
             const int lv = 2 * t - tn - ts;
@@ -174,7 +190,10 @@ void InterpolateInterpolateRedAtBlueBlueAtRed(const Mosaic& m, const Differences
         const int other = 2 - f;
         const PlaneRow up = PlaneOf(d, other, row - 1), here = PlaneOf(d, other, row),
                        down = PlaneOf(d, other, row + 1);
-        for (int c = RowView::FirstColumn(parity, 2); c < end; c += 2) {
+        int c = RowView::FirstColumn(parity, 2);
+        if (d.step == 1 && RawDevelopVectorRows())
+            c = rawrows::DiagonalRowAvx2(up.base, here.base, down.base, other, c, end, cur);
+        for (; c < end; c += 2) {
             const int e = Estimate(up[c - 1], down[c + 1], up[c + 1], down[c - 1]);
             here[c] = e;
             cur[4 * c + other] = WORD(Clamp16(cur[4 * c + 1] - e));
@@ -193,7 +212,13 @@ void InterpolateRedAndBlueAtGreen(const Mosaic& m, const Differences& d, int row
                        downB = PlaneOf(d, 2, row + 1);
         const PlaneRow upA = PlaneOf(d, 0, row - 1), hereA = PlaneOf(d, 0, row),
                        downA = PlaneOf(d, 0, row + 1);
-        for (int c = RowView::FirstColumn(parity, 2); c < end; c += 2) {
+        int c = RowView::FirstColumn(parity, 2);
+        if (d.step == 1 && RawDevelopVectorRows()) {
+            const int* const a[3] = {upA.base, hereA.base, downA.base};
+            const int* const b[3] = {upB.base, hereB.base, downB.base};
+            c = rawrows::CrossRowAvx2(a, b, hereA.base, hereB.base, c, end, cur);
+        }
+        for (; c < end; c += 2) {
             const int g = cur[4 * c + 1];
             const int eb = Estimate(upB[c], downB[c], hereB[c + 1], hereB[c - 1]);
             hereB[c] = eb;
@@ -217,7 +242,12 @@ void EnhanceGreen(const Mosaic& m, const Differences& d, int row) {
         const int cn = v.ColourAt(-1, parity), cs = v.ColourAt(1, parity);
         const int cw = v.ColourAt(0, parity ^ 1);
         const PlaneRow plane = PlaneOf(d, f, row);
-        for (int c = RowView::FirstColumn(parity, 2); c < end; c += 2) {
+        int c = RowView::FirstColumn(parity, 2);
+        if (d.step == 1 && RawDevelopVectorRows()) {
+            const WORD* const rows[5] = {x.n2, x.n1, x.cur, x.s1, x.s2};
+            c = rawrows::EnhanceRowAvx2(rows, plane.base, f, cn, cs, cw, c, end);
+        }
+        for (; c < end; c += 2) {
             const auto [t, gn, gs, gw, ge, tn, ts, tw, te] = x.At(c, f, cn, cs, cw);
             const int fn = x.n1[4 * c + f], fs = x.s1[4 * c + f], fe = cur[4 * (c + 1) + f];
             const int en = gn + ((t - tn) >> 1);
@@ -257,7 +287,13 @@ void Median3x3(const Mosaic& m, const Differences& d, int row) {
         return Median3(lo, x, hi);
     };
     WORD* const cur = m.Pixel(row, 0);
-    for (int c = 5; c < m.width - 5; ++c)
+    int c = 5;
+    if (d.step == 1 && RawDevelopVectorRows()) {
+        const int* const rowsA[3] = {&a[0][0], &a[1][0], &a[2][0]};
+        const int* const rowsB[3] = {&b[0][0], &b[1][0], &b[2][0]};
+        c = rawrows::Median3x3Avx2(rowsA, rowsB, c, m.width - 5, cur);
+    }
+    for (; c < m.width - 5; ++c)
         Recombined(cur + 4 * c, median(a, c), median(b, c));
 }
 

@@ -71,9 +71,17 @@ CDIBPtr CDemosaik::Apply(const CDIBPtr& in, CFilterParams& base) {
     }
 
     const std::size_t count = std::size_t(m_width) * std::size_t(m_height);
-    greenMinusRed.reset(new (std::nothrow) int[count]());
-    greenMinusBlue.reset(new (std::nothrow) int[count]());
-    if (!greenMinusRed || !greenMinusBlue) {
+    m_planes.reset(AllocatePixelMemory(2 * count * sizeof(int)));
+    if (m_planes) {
+        greenMinusRed = reinterpret_cast<int*>(m_planes.get());
+        greenMinusBlue = greenMinusRed + count;
+        // Cleared in bands, so that the fresh pages are touched on every thread.
+        rfpar::ForRanges(std::size_t(0), 2 * count, std::size_t(1) << 20,
+                         [&](std::size_t first, std::size_t last) {
+                             std::fill(greenMinusRed + first, greenMinusRed + last, 0);
+                         });
+    }
+    if (!m_planes) {
         LogError("develop", "demosaic: no memory for the difference planes of %d x %d", m_width,
                  m_height);
         FreePlanes();
@@ -89,8 +97,9 @@ CDIBPtr CDemosaik::Apply(const CDIBPtr& in, CFilterParams& base) {
 }
 
 void CDemosaik::FreePlanes() {
-    greenMinusRed.reset();
-    greenMinusBlue.reset();
+    m_planes.reset();
+    greenMinusRed = nullptr;
+    greenMinusBlue = nullptr;
 }
 
 bool CDemosaik::RunPipeline() {
@@ -202,7 +211,7 @@ bayer::Mosaic CDemosaik::Frame() const {
 }
 
 bayer::Differences CDemosaik::Planes() const {
-    return bayer::Differences{greenMinusRed.get(), greenMinusBlue.get(), 1, m_width};
+    return bayer::Differences{greenMinusRed, greenMinusBlue, 1, m_width};
 }
 
 bool CDemosaik::ColorBalance(int base) {

@@ -16,6 +16,7 @@
 #include "develop/BayerDemosaicStages.h"
 #include "imaging/DevelopFilterParams.h"
 #include "imaging/ImageFilter.h"
+#include "imaging/PixelMemory.h"
 
 #include <memory>
 
@@ -61,8 +62,11 @@ private:
     int m_height = 0;
     CDIBPtr m_working;
     WORD* m_bits = nullptr;
-    std::unique_ptr<int[]> greenMinusRed;
-    std::unique_ptr<int[]> greenMinusBlue;
+    // Both planes in one pixel block: the colour stage's first picture of the same size takes
+    // its pages again instead of fresh ones.
+    PixelMemoryPtr m_planes;
+    int* greenMinusRed = nullptr;
+    int* greenMinusBlue = nullptr;
     DWORD m_pattern = 0;
     CDemosaikParams* m_params = nullptr;
     bayer::BalanceFactors m_factors;

@@ -4,6 +4,7 @@
 #include "develop/ChannelToneCurves.h"
 #include "develop/DevelopProcessor.h"
 #include "develop/DevelopTuningPartIII.h"
+#include "develop/RawDevelopRows.h"
 #include "develop/ToneTableBuilders.h"
 #include "imaging/ColorSpace.h"
 #include "imaging/DIB.h"
@@ -258,42 +259,31 @@ void FillLight(const RenderColorPass& pass, RowBuffers& b, int maskRow) {
 
 // The camera matrix; where a plane passes the white clip (or highlights are recovered), the
 // colour is rebuilt from the clipped exposure values, keeping the sum of the unclipped rows.
-void CameraMatrix(const RenderColorPass& pass, RowBuffers& b) {
+void CameraMatrix(const RenderColorPass& pass, RowBuffers& b, bool exposedKept) {
     const int n = b.width;
-    const double(&k)[3][4] = pass.cameraToWorking;
     const int* p[4] = {b.Plane(0), b.Plane(1), b.Plane(2), b.Plane(3)};
-    const int* u[4] = {b.Exposed(0), b.Exposed(1), b.Exposed(2), b.Exposed(3)};
+    // Without highlight or fill steps the exposure values are the planes themselves.
+    const int* u[4] = {p[0], p[1], p[2], p[3]};
+    if (exposedKept)
+        for (int c = 0; c < 4; ++c)
+            u[c] = b.Exposed(c);
     int* out[3] = {b.Channel(0), b.Channel(1), b.Channel(2)};
     const bool recover = pass.highlight > 0;
     for (int x = 0; x < n; ++x) {
         const double clip = pass.localExposure ? b.whiteClip[x] : kMax * pass.exposureValue;
         const double v[4] = {double(p[0][x]), double(p[1][x]), double(p[2][x]), double(p[3][x])};
-        double rows[3];
+        const double e[4] = {double(u[0][x]), double(u[1][x]), double(u[2][x]), double(u[3][x])};
+        int rgb[3];
+        rawrows::CameraPixel(pass.cameraToWorking, v, e, clip, recover, pass.highlightNorm, rgb);
         for (int r = 0; r < 3; ++r)
-            rows[r] = k[r][0] * v[0] + k[r][1] * v[1] + k[r][2] * v[2] + k[r][3] * v[3];
-        if (!recover && v[0] <= clip && v[1] <= clip && v[2] <= clip && v[3] <= clip) {
-            for (int r = 0; r < 3; ++r)
-                out[r][x] = Clamp16(double(std::lround(rows[r])));
-            continue;
-        }
-        const double s = std::max(0.0, rows[0]) + std::max(0.0, rows[1]) + std::max(0.0, rows[2]);
-        double e[4];
-        for (int c = 0; c < 4; ++c) {
-            e[c] = u[c][x];
-            if (recover)
-                e[c] = std::floor(e[c] * pass.highlightNorm + 0.5);
-            e[c] = std::min(e[c], clip);
-        }
-        double rebuilt[3], total = 0;
-        for (int r = 0; r < 3; ++r) {
-            rebuilt[r] =
-                std::max(0.0, k[r][0] * e[0] + k[r][1] * e[1] + k[r][2] * e[2] + k[r][3] * e[3]);
-            total += rebuilt[r];
-        }
-        const double q = total != 0 ? s / total : 0.0;
-        for (int r = 0; r < 3; ++r)
-            out[r][x] = total != 0 ? Clamp16(std::floor(q * rebuilt[r] + 0.5)) : 0;
+            out[r][x] = rgb[r];
     }
+}
+
+// Whether the highlight or fill steps change the planes after the exposure, so that the
+// rebuild needs the exposure values kept apart.
+bool KeepsExposed(const RenderColorPass& pass) {
+    return pass.highlight > 0 || pass.fillAmount > 0 || pass.localFill;
 }
 
 void CameraHalf(const RenderColorPass& pass, RowBuffers& b, int maskRow, int sourceRow) {
@@ -304,7 +294,7 @@ void CameraHalf(const RenderColorPass& pass, RowBuffers& b, int maskRow, int sou
         FillLight(pass, b, maskRow);
     int* rgb[3] = {b.Channel(0), b.Channel(1), b.Channel(2)};
     if (pass.colour) {
-        CameraMatrix(pass, b);
+        CameraMatrix(pass, b, KeepsExposed(pass));
     } else {
         for (int c = 0; c < 3; ++c)
             std::copy_n(b.Plane(0), n, rgb[c]);
@@ -535,21 +525,70 @@ bool ReportRow(const RenderColorPass& pass, int regionRow) {
     return false;
 }
 
+// The rows that take one of the vector rows: a camera half or an output half alone whose other
+// steps are off.
+enum class VectorRow { None, Camera, Output };
+
+VectorRow ChooseVectorRow(const RenderColorPass& pass) {
+    if (!RawDevelopVectorRows())
+        return VectorRow::None;
+    if (pass.cameraHalf && !pass.outputHalf && !pass.passThrough && !pass.localExposure &&
+        !(pass.highlight > 0) && !(pass.fillAmount > 0) && !pass.localFill && pass.colour &&
+        !(pass.lighting && pass.responseCurves))
+        return VectorRow::Camera;
+    if (!pass.cameraHalf && pass.outputHalf && pass.passThrough && !pass.defringe &&
+        !pass.lighting && !pass.colorProcessor && !pass.crossProcess && !pass.splitTone &&
+        !(pass.contrast && pass.localContrast) && pass.workingDecode && !pass.postTuning)
+        return VectorRow::Output;
+    return VectorRow::None;
+}
+
+void RunVectorRow(const RenderColorPass& pass, VectorRow vector, int sourceRow, int regionRow) {
+    const WORD* src = reinterpret_cast<const WORD*>(pass.source->GetRow(sourceRow)) +
+                      4 * std::size_t(pass.region.left);
+    WORD* dst = reinterpret_cast<WORD*>(pass.destination->GetRow(regionRow));
+    if (vector == VectorRow::Camera) {
+        rawrows::CameraRow t;
+        for (int c = 0; c < 4; ++c)
+            t.exposure[c] = pass.exposure[c];
+        std::copy(&pass.cameraToWorking[0][0], &pass.cameraToWorking[0][0] + 12, &t.k[0][0]);
+        t.clip = kMax * pass.exposureValue;
+        t.workingEncode = pass.legacyCurve ? nullptr : pass.workingEncode;
+        t.cameraCurve = pass.cameraCurve;
+        rawrows::CameraRowAvx2(t, src, pass.width, dst);
+        return;
+    }
+    rawrows::OutputRow t;
+    t.toneCurves = pass.toneCurves;
+    t.contrast = pass.contrast ? pass.globalContrast : nullptr;
+    t.workingDecode = pass.workingDecode;
+    std::copy(&pass.workingToOutput[0][0], &pass.workingToOutput[0][0] + 9, &t.o[0][0]);
+    t.outputEncode = pass.outputEncode;
+    rawrows::OutputRowAvx2(t, src, pass.width, dst);
+}
+
 } // namespace
 
 void CDevelopProcessor::RenderColorRows(const RenderColorPass& pass, int first, int last) {
-    RowBuffers b(pass.width);
+    const VectorRow vector = ChooseVectorRow(pass);
+    RowBuffers b(vector == VectorRow::None ? pass.width : 0);
     for (int j = first; j < last; ++j) {
         if (pass.cancelled.load(std::memory_order_relaxed) != 0 || !ReportRow(pass, j))
             return;
         const int sourceRow = SourceRowOfRegionRow(pass.region, pass.imageHeight, j);
+        if (vector != VectorRow::None) {
+            RunVectorRow(pass, vector, sourceRow, j);
+            pass.rowsDone.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         // Mask rows count from the top.
         const int maskRow = int(double(pass.region.bottom - 1 - j) / pass.maskScale);
         const WORD* src = reinterpret_cast<const WORD*>(pass.source->GetRow(sourceRow)) +
                           4 * std::size_t(pass.region.left);
         Exposure(pass, src, b, maskRow);
         if (pass.cameraHalf) {
-            std::copy(b.planes.begin(), b.planes.end(), b.exposed.begin());
+            if (KeepsExposed(pass))
+                std::copy(b.planes.begin(), b.planes.end(), b.exposed.begin());
             CameraHalf(pass, b, maskRow, sourceRow);
         } else {
             for (int c = 0; c < 3; ++c)

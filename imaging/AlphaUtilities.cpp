@@ -100,19 +100,19 @@ bool SetDIBAlpha(CDIBPtr image, float level) {
     const int width = dib.GetWidth();
     if (dib.GetPixelFormat() == PF_BGRA32) {
         const BYTE a = static_cast<BYTE>(std::clamp(static_cast<int>(level * 255.0f), 0, 255));
-        for (int y = 0; y < dib.GetHeight(); ++y) {
+        rfpar::ForEach(0, dib.GetHeight(), kRowsPerPart, [&](int y) {
             BYTE* row = dib.GetRow(y);
             for (int x = 0; x < width; ++x)
                 row[4 * x + 3] = a;
-        }
+        });
     } else {
         const long long v = static_cast<long long>(level * 65535.0f);
         const WORD a = static_cast<WORD>(std::clamp<long long>(v, 0, 65535));
-        for (int y = 0; y < dib.GetHeight(); ++y) {
+        rfpar::ForEach(0, dib.GetHeight(), kRowsPerPart, [&](int y) {
             WORD* row = Words(dib.GetRow(y));
             for (int x = 0; x < width; ++x)
                 row[4 * x + 3] = a;
-        }
+        });
     }
     return true;
 }
@@ -123,7 +123,7 @@ bool CopyAlphaChannel(CDIBPtr source, CDIBPtr target) {
         return false;
     const int width = source->GetWidth();
     const bool wide = source->GetPixelFormat() == PF_RGBA64;
-    for (int y = 0; y < source->GetHeight(); ++y) {
+    rfpar::ForEach(0, source->GetHeight(), kRowsPerPart, [&](int y) {
         const BYTE* s = source->GetRow(y);
         BYTE* d = target->GetRow(y);
         if (wide) {
@@ -133,7 +133,7 @@ bool CopyAlphaChannel(CDIBPtr source, CDIBPtr target) {
             for (int x = 0; x < width; ++x)
                 d[4 * x + 3] = s[4 * x + 3];
         }
-    }
+    });
     return true;
 }
 

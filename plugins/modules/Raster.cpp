@@ -3,6 +3,7 @@
 #include "imaging/PixelFormat.h"
 #include "platform/win/BitmapInfo.h"
 #include "platform/win/GlobalMemory.h"
+#include "plugins/modules/RowBands.h"
 
 #include <cstring>
 #include <new>
@@ -32,14 +33,19 @@ bool SizeAcceptable(std::int64_t width, std::int64_t height) {
                kModuleMaxPixels;
 }
 
-std::int32_t Raster::Allocate(int w, int h, PixelLayout l) {
+std::int32_t Raster::Allocate(int w, int h, PixelLayout l, bool cleared) {
     if (!SizeAcceptable(w, h))
         return kModuleTooLarge;
     width = w;
     height = h;
     layout = l;
     try {
-        pixels.assign(Stride() * static_cast<std::size_t>(h), 0);
+        if (cleared) {
+            pixels.assign(Stride() * static_cast<std::size_t>(h), 0);
+        } else {
+            pixels.clear();
+            pixels.resize(Stride() * static_cast<std::size_t>(h));
+        }
     } catch (const std::bad_alloc&) {
         return kModuleOutOfMemory;
     }
@@ -106,7 +112,7 @@ void ApplyOrientation(Raster& raster, int orientation) {
     const int outWidth = swaps ? raster.height : raster.width;
     const int outHeight = swaps ? raster.width : raster.height;
     const std::size_t pixelBytes = BitsOf(raster.layout) / 8;
-    std::vector<std::uint8_t> turned(raster.pixels.size());
+    decltype(raster.pixels) turned(raster.pixels.size()); // every byte is written below
     const std::size_t outStride = pixelBytes * outWidth;
     for (int y = 0; y < outHeight; ++y) {
         std::uint8_t* out = turned.data() + outStride * y;
@@ -158,7 +164,9 @@ void* MakePackedDib(const Raster& raster) {
     const std::size_t stride = ((static_cast<std::size_t>(raster.width) * bits + 31) / 32) * 4;
     const std::size_t tableBytes = tableCount * 4;
     const std::size_t total = sizeof(BITMAPINFOHEADER) + tableBytes + stride * raster.height;
-    void* block = GlobalAlloc(GPTR, total);
+    // Every byte is written below, so the block is not cleared first: a picture's worth of
+    // clearing that the copy overwrites at once.
+    void* block = GlobalAlloc(GMEM_FIXED, total);
     if (block == nullptr)
         return nullptr;
     auto* base = static_cast<std::uint8_t*>(GlobalLock(block));
@@ -176,6 +184,7 @@ void* MakePackedDib(const Raster& raster) {
     std::memcpy(base, &header, sizeof header);
     auto* table = reinterpret_cast<PlugInQuad*>(base + sizeof header);
     for (std::size_t i = 0; i < tableCount; ++i) {
+        table[i] = {};
         if (raster.layout == PixelLayout::Grey8)
             table[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
                         static_cast<std::uint8_t>(i), 0};
@@ -183,8 +192,14 @@ void* MakePackedDib(const Raster& raster) {
             table[i] = raster.palette[i];
     }
     std::uint8_t* pixels = base + sizeof header + tableBytes;
-    for (int y = 0; y < raster.height; ++y)
-        std::memcpy(pixels + stride * (raster.height - 1 - y), raster.Row(y), raster.Stride());
+    ForRowBands(raster.height, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            std::uint8_t* row = pixels + stride * (raster.height - 1 - y);
+            std::memcpy(row, raster.Row(y), raster.Stride());
+            std::memset(row + raster.Stride(), 0, stride - raster.Stride());
+        }
+        return 0u;
+    });
     GlobalUnlock(block);
     return block;
 }

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace rfmod {
@@ -21,21 +24,43 @@ enum class PixelLayout {
 
 int BitsOf(PixelLayout layout);
 
+// An allocator whose elements start undefined where a container would clear them, so that a
+// store every byte of which a codec writes is not cleared first.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 // Rows top-down, tightly packed.
 struct Raster {
     int width = 0;
     int height = 0;
     PixelLayout layout = PixelLayout::Bgr24;
     std::vector<PlugInQuad> palette; // Palette8 only
-    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> pixels;
 
     std::size_t Stride() const { return static_cast<std::size_t>(width) * BitsOf(layout) / 8; }
     std::uint8_t* Row(int y) { return pixels.data() + Stride() * static_cast<std::size_t>(y); }
     const std::uint8_t* Row(int y) const {
         return pixels.data() + Stride() * static_cast<std::size_t>(y);
     }
-    // Sizes the pixel store; kModuleTooLarge beyond the pixel limit, kModuleOutOfMemory.
-    std::int32_t Allocate(int w, int h, PixelLayout l);
+    // Sizes the pixel store, cleared unless the caller writes every byte itself;
+    // kModuleTooLarge beyond the pixel limit, kModuleOutOfMemory.
+    std::int32_t Allocate(int w, int h, PixelLayout l, bool cleared = true);
 };
 
 // Refuses sizes that are not positive or exceed the module pixel limit.

@@ -4,6 +4,7 @@
 // PlugInRawInfo: levels, colour-filter pattern, white balance, colour profile, lens warp.
 #include "plugins/modules/DecoderModule.h"
 #include "plugins/modules/ModuleInfo.h"
+#include "plugins/modules/RowBands.h"
 #include "plugins/modules/raw/DngWarpReader.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <libraw/libraw.h>
 #include <string>
+#include <vector>
 
 namespace rfmod {
 namespace {
@@ -161,26 +163,33 @@ public:
         const std::size_t pitch = data.sizes.raw_pitch / 2;
         if (sensor == nullptr || pitch < data.sizes.raw_width)
             return kModuleUnsupported;
-        const std::int32_t allocated = raster.Allocate(m_width, m_height, PixelLayout::Rgba64);
+        // Every byte of every row is written below.
+        const std::int32_t allocated =
+            raster.Allocate(m_width, m_height, PixelLayout::Rgba64, /*cleared=*/false);
         if (allocated != kModuleOk)
             return allocated;
         const BlackLevels black(data.color);
-        // The lowest level subtracted anywhere: the white level is measured from it.
-        unsigned lowest = ~0u;
-        for (int y = 0; y < m_height; ++y) {
-            const std::uint16_t* in =
-                sensor + pitch * (y + data.sizes.top_margin) + data.sizes.left_margin;
-            std::uint8_t* out = raster.Row(y);
-            for (int x = 0; x < m_width; ++x) {
-                const int colour = m_raw->COLOR(y, x);
-                const unsigned level = black.At(y, x, colour);
-                lowest = std::min(lowest, level);
-                std::uint16_t pixel[4] = {0, 0, 0, 0xFFFF};
-                pixel[colour == 3 ? 1 : std::clamp(colour, 0, 2)] =
-                    static_cast<std::uint16_t>(in[x] > level ? in[x] - level : 0);
-                std::memcpy(out + 8 * x, pixel, 8);
+        // The lowest level subtracted anywhere: the white level is measured from it. Bands of
+        // rows go to threads of their own, each keeping its own lowest level.
+        const auto band = [&](int first, int end) {
+            unsigned lowest = ~0u;
+            for (int y = first; y < end; ++y) {
+                const std::uint16_t* in =
+                    sensor + pitch * (y + data.sizes.top_margin) + data.sizes.left_margin;
+                std::uint8_t* out = raster.Row(y);
+                for (int x = 0; x < m_width; ++x) {
+                    const int colour = m_raw->COLOR(y, x);
+                    const unsigned level = black.At(y, x, colour);
+                    lowest = std::min(lowest, level);
+                    std::uint16_t pixel[4] = {0, 0, 0, 0xFFFF};
+                    pixel[colour == 3 ? 1 : std::clamp(colour, 0, 2)] =
+                        static_cast<std::uint16_t>(in[x] > level ? in[x] - level : 0);
+                    std::memcpy(out + 8 * x, pixel, 8);
+                }
             }
-        }
+            return lowest;
+        };
+        const unsigned lowest = ForRowBands(m_height, band);
         Describe(lowest);
         return kModuleOk;
     }
