@@ -64,6 +64,14 @@ function(rf_add_test name)
   cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # The C library first among the shared libraries: Qt WebEngine, on the line of every program
+  # that uses the controls, also defines close(), and otherwise became the one that a test
+  # program's close() binds to, loading its hundred libraries at each of the thousands of starts.
+  # Not under a sanitizer, whose runtime must come before the C library to intercept it.
+  if(NOT RF_SANITIZE)
+    target_link_options(${name} PRIVATE
+      "SHELL:-Wl,--push-state,--no-as-needed -l:libc.so.6 -Wl,--pop-state")
+  endif()
   # The code under test is the libraries', built optimised; optimising the test sources
   # themselves, mostly expanded assertion macros, more than doubled the build's time.
   target_compile_options(${name} PRIVATE -Og)

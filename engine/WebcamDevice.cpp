@@ -11,6 +11,7 @@ extern "C" {
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/videodev2.h>
@@ -20,6 +21,29 @@ extern "C" {
 
 namespace QorVE::impl {
 namespace {
+
+// Registers libavdevice's capture formats, loading the library on the first call. It stays loaded
+// for the rest of the process: the formats it registered point into it.
+bool RegisterCaptureDevices() {
+    static const bool registered = [] {
+        const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+        void* const library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            LogError("engine", "load %s: %s", name.c_str(), dlerror());
+            return false;
+        }
+        using RegisterAll = void (*)();
+        const auto registerAll =
+            reinterpret_cast<RegisterAll>(dlsym(library, "avdevice_register_all"));
+        if (!registerAll) {
+            LogError("engine", "find avdevice_register_all in %s: %s", name.c_str(), dlerror());
+            return false;
+        }
+        registerAll();
+        return true;
+    }();
+    return registered;
+}
 
 // The card name of a V4L2 node that captures video; empty for anything else.
 std::string CaptureCardName(const std::string& node) {
@@ -107,8 +131,9 @@ bool WebcamDevice::Open(const std::wstring& devicePath) {
     if (!listed)
         return false;
     const bool clip = !ClipFolder().empty();
-    avdevice_register_all();
-    const AVInputFormat* v4l2 = clip ? nullptr : av_find_input_format("video4linux2");
+    const bool registered = RegisterCaptureDevices();
+    const AVInputFormat* v4l2 =
+        clip || !registered ? nullptr : av_find_input_format("video4linux2");
     if (!v4l2 && !clip)
         return false;
     const std::string path = WidePathToUtf8(devicePath.c_str());

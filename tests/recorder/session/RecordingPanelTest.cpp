@@ -32,12 +32,23 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace recorder;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The processes that pid started, from the system's record of it.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                       "/children");
+    std::vector<pid_t> children;
+    for (pid_t child = 0; list >> child;)
+        children.push_back(child);
+    return children;
+}
 
 // While it lives, moves the manual clock on whenever the creating thread sleeps or waits on it,
 // so that the session's pauses of a few hundred milliseconds pass on the main thread; the
@@ -558,8 +569,18 @@ TEST_F(RecordingPanelTest, ARecordingLeftByAKilledRecorderIsOfferedAndSavedOrDel
         for (int i = 0; i < 2000 && recorder::CWorkingFolderClaim(left).Held(); ++i)
             std::this_thread::sleep_for(5ms);
         ASSERT_FALSE(recorder::CWorkingFolderClaim(left).Held());
+        // flock's sleeping child does not hold the lock; it goes too, so that it does not keep
+        // the test's output open for its minute.
+        std::vector<pid_t> sleepers = ChildrenOf(owner->Pid());
+        for (int i = 0; i < 2000 && sleepers.empty(); ++i) {
+            std::this_thread::sleep_for(5ms);
+            sleepers = ChildrenOf(owner->Pid());
+        }
+        ASSERT_FALSE(sleepers.empty());
         kill(owner->Pid(), SIGKILL);
         ASSERT_TRUE(owner->Wait(20000));
+        for (const pid_t sleeper : sleepers)
+            kill(sleeper, SIGKILL);
 
         std::wstring said;
         AnswerMessageBox(button, &said);
