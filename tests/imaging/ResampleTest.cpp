@@ -542,8 +542,8 @@ TEST_F(ResampleTest, SettingsAndTheKindTableRow) {
 TEST_F(ResampleTest, EightRowsAtOnceGiveTheBytesOfOneRowAtATime) {
     using namespace rfresample;
     // Reductions and an enlargement over odd widths; n bytes a pixel.
-    const std::pair<int, int> widths[] = {{53, 17}, {6000 / 97, 1500 / 97}, {9, 31}, {2, 1},
-                                          {4001, 1000}};
+    const std::pair<int, int> widths[] = {
+        {53, 17}, {6000 / 97, 1500 / 97}, {9, 31}, {2, 1}, {4001, 1000}};
     for (const auto& [layout, n] :
          {std::pair{EntryLayout::Gray8, 1}, std::pair{EntryLayout::Bgr24, 3},
           std::pair{EntryLayout::Bgra32, 4}, std::pair{EntryLayout::Rgba64Float, 8}})
