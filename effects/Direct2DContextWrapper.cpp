@@ -8,6 +8,7 @@
 #include "imaging/PixelFormat.h"
 #include "platform/d2d/BitmapRows.h"
 #include "platform/win/DebugOutput.h"
+#include "platform/win/ParallelRows.h"
 
 #include <atomic>
 #include <cstring>
@@ -296,8 +297,9 @@ CDIBPtr CDirect2DContextWrapper::CopyD2DBitmapToDIB(ID2D1Bitmap1* bitmap, bool u
     if (FAILED(readable->Map(D2D1_MAP_OPTIONS_READ, &mapped)))
         return {};
     const std::size_t rowBytes = std::size_t(bits / 8) * size.width;
-    for (UINT32 r = 0; r < size.height; ++r)
-        std::memcpy(image->GetRow(int(r)), mapped.bits + std::size_t(r) * mapped.pitch, rowBytes);
+    rfpar::ForEach(0, int(size.height), 8, [&](int r) {
+        std::memcpy(image->GetRow(r), mapped.bits + std::size_t(r) * mapped.pitch, rowBytes);
+    });
     readable->Unmap();
     const int code = image->GetPixelFormat();
     if (unpremultiply && (code == PF_BGRA32 || code == PF_RGBA64))
