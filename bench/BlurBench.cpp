@@ -11,6 +11,7 @@
 #include "effects/Direct2DManager.h"
 #include "effects/FilterGpuRunner.h"
 #include "imaging/GaussianBlur.h"
+#include "platform/win/CpuFeatures.h"
 
 #include <cmath>
 #include <cstdio>
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     std::printf("%d x %d, median of %d alternated runs, load %.1f %.1f %.1f; ratio = ours / "
                 "vips_gaussblur (below 1: ours is faster)\n",
                 kWidth, kHeight, rounds, load[0], load[1], load[2]);
+    std::printf("tent and unpremultiply rows: %s\n", rfcpu::HasAvx2() ? "AVX2" : "general");
     std::printf("%-24s %6s %6s %7s %9s %9s %7s\n", "image", "radius", "sigma", "threads", "ours ms",
                 "vips ms", "ratio");
     int failures = 0;

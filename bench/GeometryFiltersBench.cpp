@@ -14,6 +14,7 @@
 #include "imaging/Crop.h"
 #include "imaging/FreeAngleRotate.h"
 #include "imaging/ImageGeometry.h"
+#include "imaging/WarpRows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the source image could not be made or wrapped\n");
         return 1;
     }
+    std::printf("bicubic warp rows: %s\n", WarpVectorFormsActive() ? "AVX2" : "general");
     rfbench::PrintRatioHeader("6000 x 4000 24-bit", rounds);
     int failures = 0;
 

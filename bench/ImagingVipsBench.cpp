@@ -37,6 +37,7 @@
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/PixelMemory.h"
+#include "imaging/VectorRows.h"
 #include "platform/win/ParallelRows.h"
 
 #include <algorithm>
@@ -267,6 +268,8 @@ int main(int argc, char** argv) {
          VipsComposite(&topVips, VIPS_BLEND_MODE_OVERLAY), "vips_composite2 overlay + cast"},
     };
 
+    std::printf("conversion and resample rows: %s\n",
+                rfrows::VectorFormsActive() ? "AVX2" : "general");
     const std::vector<int> threadCounts = rfbench::ThreadCounts();
     rfbench::PrintRatioHeader("6000 x 4000 sources (3000 x 2000 for x 2), noise", rounds);
     int failures = 0;

@@ -6,8 +6,10 @@
 #include "imaging/DIBFactory.h"
 #include "imaging/PixelConversion.h"
 #include "imaging/PixelFormat.h"
+#include "imaging/VectorRows.h"
 #include "platform/d2d/BitmapRows.h"
 #include "platform/win/DebugOutput.h"
+#include "platform/win/ParallelRows.h"
 
 #include <atomic>
 #include <cstring>
@@ -296,10 +298,20 @@ CDIBPtr CDirect2DContextWrapper::CopyD2DBitmapToDIB(ID2D1Bitmap1* bitmap, bool u
     if (FAILED(readable->Map(D2D1_MAP_OPTIONS_READ, &mapped)))
         return {};
     const std::size_t rowBytes = std::size_t(bits / 8) * size.width;
-    for (UINT32 r = 0; r < size.height; ++r)
-        std::memcpy(image->GetRow(int(r)), mapped.bits + std::size_t(r) * mapped.pitch, rowBytes);
-    readable->Unmap();
     const int code = image->GetPixelFormat();
+    // 32-bit rows are unpremultiplied on their way out: the same bytes as UnpremultiplyDIB,
+    // without a second image.
+    const bool unpremultiplyRows = unpremultiply && code == PF_BGRA32 && image->HasAlpha();
+    rfpar::ForEach(0, int(size.height), 8, [&](int r) {
+        const BYTE* from = mapped.bits + std::size_t(r) * mapped.pitch;
+        if (unpremultiplyRows)
+            rfrows::UnpremultiplyBgra32(from, image->GetRow(r), int(size.width));
+        else
+            std::memcpy(image->GetRow(r), from, rowBytes);
+    });
+    readable->Unmap();
+    if (unpremultiplyRows)
+        return image;
     if (unpremultiply && (code == PF_BGRA32 || code == PF_RGBA64))
         return UnpremultiplyDIB(image);
     return image;

@@ -218,17 +218,8 @@ CDIBPtr UnpremultiplyDIB(CDIBPtr source) {
     const RowSpan in = RowsOf(source.Deref()), out = RowsOf(result.Deref());
     const int width = source->GetWidth(), height = source->GetHeight();
     if (source->GetPixelFormat() == PF_BGRA32) {
-        rfpar::ForEach(0, height, kRowsPerPart, [&](int y) {
-            const BYTE* __restrict s = in.Row(y);
-            BYTE* __restrict d = out.Row(y);
-            for (int x = 0; x < width; ++x) {
-                const BYTE a = s[4 * x + 3];
-                const float f = a != 0 ? 255.0f / a : 0.0f;
-                for (int c = 0; c < 3; ++c)
-                    d[4 * x + c] = static_cast<BYTE>(std::min(s[4 * x + c] * f, 255.0f));
-                d[4 * x + 3] = a;
-            }
-        });
+        rfpar::ForEach(0, height, kRowsPerPart,
+                       [&](int y) { rfrows::UnpremultiplyBgra32(in.Row(y), out.Row(y), width); });
     } else {
         rfpar::ForEach(0, height, kRowsPerPart, [&](int y) {
             const WORD* __restrict s = Words(in.Row(y));

@@ -131,16 +131,18 @@ bool CFreeAngleRotate::Rotate(const CDIB& in, const CDIB& out,
         // Whole and half pixels are exact in single precision, so a span may start anywhere.
         float xr = float(ol) - halfW + float(first);
         const float yr = float(canvas.cy - ob + i) - halfH;
-        for (int j = first; j < last; ++j, xr += 1.0f, o += bytes) {
+        WarpTile tile;
+        for (int j = first; j < last; ++j, xr += 1.0f) {
             const float sx = ct * xr + halfWr + st * yr - left;
             const float sy = ct * yr + halfHr - st * xr - belowSource;
             const int X = RoundCurrentMode(sx), Y = RoundCurrentMode(sy);
             const bool covered = X >= 0 && X < Ws && Y >= 0 && Y < Hs;
             if (covered || outsideSampling)
-                warp.WriteSample(sx, sy, X, Y, o);
+                tile.Sample(j - first, sx, sy, X, Y);
             else
-                warp.WriteBackground(o);
+                tile.Background(j - first);
         }
+        warp.WriteTile(tile, last - first, o);
     };
     const auto report = [&](int done) {
         return !params.progress || params.progress(params.progressUser, UINT(done), UINT(Ho)) != 0;

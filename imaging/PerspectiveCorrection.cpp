@@ -237,7 +237,8 @@ bool CPerspectiveCorrection::Warp(const CDIB& in, const CDIB& out,
     const auto span = [&](int y, int first, int last) {
         BYTE* o = out.GetRow(y) + std::ptrdiff_t(bytes) * first;
         const double v = (y + oy) / Hf;
-        for (int x = first; x < last; ++x, o += bytes) {
+        WarpTile tile;
+        for (int x = first; x < last; ++x) {
             double U, V;
             Apply3x3(m, (x + ox) / Wf, v, &U, &V);
             double sx = SnapToWholePixel(U * Wf + sx0);
@@ -251,12 +252,13 @@ bool CPerspectiveCorrection::Warp(const CDIB& in, const CDIB& out,
                 insideX = insideY = true;
             }
             if (insideX && insideY)
-                warp.WriteSample(sx, sy, int(sx), int(sy), o);
+                tile.Sample(x - first, sx, sy, int(sx), int(sy));
             else if (sampleOutside)
-                warp.WriteSample(sx, sy, 0, 0, o);
+                tile.Sample(x - first, sx, sy, 0, 0);
             else
-                warp.WriteBackground(o);
+                tile.Background(x - first);
         }
+        warp.WriteTile(tile, last - first, o);
     };
     const auto report = [&](int done) {
         if (!params.progress)

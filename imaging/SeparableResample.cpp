@@ -394,6 +394,95 @@ HorizontalEightRowsAvx2(const BYTE* const* rows, const ContributorTable& columns
 }
 #endif
 
+#ifdef RF_RESAMPLE_SSE41
+// Eight rows of 16-bit R,G,B,A at once, single-precision sums (the Rgba64Float layout): the
+// rows are interleaved sample by sample (group[8 s + lane] is sample s of row lane) and each
+// lane sums its row's taps in contributor order, unfused, as Horizontal16 does.
+// The eight rows' sample ch of a pixel, widened to 32 bits.
+__attribute__((target("avx2"))) inline __m256i EightWords(const WORD* group, int pixel, int ch) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(group + (std::size_t(pixel) * 4 + std::size_t(ch)) * 8)));
+}
+
+__attribute__((target("avx2"))) void HorizontalEightRows64Avx2(const BYTE* const* rows,
+                                                               const ContributorTable& columns,
+                                                               int sourceWidth, int width,
+                                                               BYTE* const* bands, WORD* group) {
+    const int samples = sourceWidth * 4;
+    int s = 0;
+    for (; s + 8 <= samples; s += 8) {
+        __m128i r[8];
+        for (int lane = 0; lane < 8; ++lane)
+            r[lane] = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(reinterpret_cast<const WORD*>(rows[lane]) + s));
+        const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+        const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+        const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+        const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+        const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+        const __m128i b2 = _mm_unpacklo_epi32(a4, a6), b3 = _mm_unpackhi_epi32(a4, a6);
+        const __m128i b4 = _mm_unpacklo_epi32(a1, a3), b5 = _mm_unpackhi_epi32(a1, a3);
+        const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+        auto* g = reinterpret_cast<__m128i*>(group + std::size_t(s) * 8);
+        _mm_storeu_si128(g, _mm_unpacklo_epi64(b0, b2));
+        _mm_storeu_si128(g + 1, _mm_unpackhi_epi64(b0, b2));
+        _mm_storeu_si128(g + 2, _mm_unpacklo_epi64(b1, b3));
+        _mm_storeu_si128(g + 3, _mm_unpackhi_epi64(b1, b3));
+        _mm_storeu_si128(g + 4, _mm_unpacklo_epi64(b4, b6));
+        _mm_storeu_si128(g + 5, _mm_unpackhi_epi64(b4, b6));
+        _mm_storeu_si128(g + 6, _mm_unpacklo_epi64(b5, b7));
+        _mm_storeu_si128(g + 7, _mm_unpackhi_epi64(b5, b7));
+    }
+    for (; s < samples; ++s)
+        for (int lane = 0; lane < 8; ++lane)
+            group[std::size_t(s) * 8 + std::size_t(lane)] =
+                reinterpret_cast<const WORD*>(rows[lane])[s];
+
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256 unit = _mm256_set1_ps(65535.0f);
+    for (int x = 0; x < width; ++x) {
+        const ContributorList& list = columns[x];
+        const Contributor* c = list.p;
+        __m256 acc[4];
+        __m256i differ[4], first[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            first[ch] = list.n > 0 ? EightWords(group, c[0].pixel, ch) : zero;
+            acc[ch] = _mm256_setzero_ps();
+            differ[ch] = zero;
+        }
+        for (int k = 0; k < list.n; ++k) {
+            const __m256 w = _mm256_set1_ps(static_cast<float>(c[k].weight));
+            for (int ch = 0; ch < 4; ++ch) {
+                const __m256i v = EightWords(group, c[k].pixel, ch);
+                acc[ch] = _mm256_add_ps(acc[ch], _mm256_mul_ps(w, _mm256_cvtepi32_ps(v)));
+                differ[ch] = _mm256_or_si256(differ[ch], _mm256_xor_si256(v, first[ch]));
+            }
+        }
+        const __m256i uniform =
+            list.n > 0 ? _mm256_cmpeq_epi32(_mm256_or_si256(_mm256_or_si256(differ[0], differ[1]),
+                                                            _mm256_or_si256(differ[2], differ[3])),
+                                            zero)
+                       : zero;
+        __m256i r[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            const __m256 v = _mm256_min_ps(
+                _mm256_max_ps(_mm256_div_ps(acc[ch], unit), _mm256_setzero_ps()), unit);
+            r[ch] = _mm256_blendv_epi8(_mm256_cvtps_epi32(v), first[ch], uniform);
+        }
+        // Lane l's four words: dwords (r0 | r1 << 16, r2 | r3 << 16).
+        const __m256i lo = _mm256_or_si256(r[0], _mm256_slli_epi32(r[1], 16));
+        const __m256i hi = _mm256_or_si256(r[2], _mm256_slli_epi32(r[3], 16));
+        alignas(32) std::uint64_t pixels[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), _mm256_unpacklo_epi32(lo, hi));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pixels + 4), _mm256_unpackhi_epi32(lo, hi));
+        // unpack order: lanes 0, 1, 4, 5 then 2, 3, 6, 7
+        static constexpr int kLaneAt[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+        for (int q = 0; q < 8; ++q)
+            std::memcpy(bands[kLaneAt[q]] + std::size_t(x) * 8, &pixels[q], 8);
+    }
+}
+#endif
+
 template <int N, bool Float>
 void Horizontal16(const WORD* src, const ContributorTable& columns, int width, WORD* out) {
     for (int x = 0; x < width; ++x, out += N) {
@@ -602,6 +691,12 @@ bool HorizontalPassEightRows(EntryLayout layout, const BYTE* const* rows,
 #ifdef RF_RESAMPLE_SSE41
     if (!HasAvx2())
         return false;
+    if (layout == EntryLayout::Rgba64Float) {
+        group.resize(std::size_t(sourceWidth) * 64 + 32);
+        HorizontalEightRows64Avx2(rows, columns, sourceWidth, width, bands,
+                                  reinterpret_cast<WORD*>(group.data()));
+        return true;
+    }
     const int n = layout == EntryLayout::Gray8 ? 1 : layout == EntryLayout::Bgr24 ? 3 : 4;
     if (layout != EntryLayout::Gray8 && layout != EntryLayout::Bgr24 &&
         layout != EntryLayout::Bgra32)

@@ -88,8 +88,9 @@ enum class EntryLayout {
 void HorizontalPassToColumn(EntryLayout layout, const void* source, const std::uint32_t* keys,
                             const ContributorTable& columns, int width, void* band);
 
-// The same for eight source rows at once where the processor allows (8-bit gray, 24-bit and
-// 32-bit layouts); false when it does not, and nothing is written.
+// The same for eight source rows at once where the processor allows (8-bit gray, 24-bit,
+// 32-bit and the 64-bit single-precision layouts); false when it does not, and nothing is
+// written.
 bool HorizontalPassEightRows(EntryLayout layout, const BYTE* const* rows,
                              const ContributorTable& columns, int sourceWidth, int width,
                              BYTE* const* bands, std::vector<BYTE>& group);

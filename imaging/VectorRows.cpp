@@ -3,6 +3,8 @@
 #include "imaging/PixelMath.h"
 #include "platform/win/CpuFeatures.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define RF_VECTOR_ROWS 1
@@ -103,6 +105,45 @@ RF_AVX2 void PremultiplyBgra32Avx2(const BYTE* s, BYTE* d, int width, int& done)
     done = x;
 }
 
+// Each colour of two pixels times 255 / alpha (0 for alpha 0), held at 255 and truncated.
+RF_AVX2 inline __m256i UnpremultiplyTwo(__m128i colours, __m128i alphas) {
+    const __m256 a = Floats(alphas);
+    const __m256 none = _mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    const __m256 f = _mm256_andnot_ps(none, _mm256_div_ps(_mm256_set1_ps(255.0f), a));
+    return _mm256_cvttps_epi32(
+        _mm256_min_ps(_mm256_mul_ps(Floats(colours), f), _mm256_set1_ps(255.0f)));
+}
+
+RF_AVX2 void UnpremultiplyBgra32Avx2(const BYTE* s, BYTE* d, int width, int& done) {
+    const __m256i alphaOfPixel =
+        _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7,
+                         7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+        // Opaque pixels keep their colours: 255 / 255 is 1 in float.
+        if (_mm256_testc_si256(v, alphaBytes)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), v);
+            continue;
+        }
+        const __m256i a = _mm256_shuffle_epi8(v, alphaOfPixel);
+        const __m128i vLo = _mm256_castsi256_si128(v), vHi = _mm256_extracti128_si256(v, 1);
+        const __m128i aLo = _mm256_castsi256_si128(a), aHi = _mm256_extracti128_si256(a, 1);
+        const __m256i p01 = UnpremultiplyTwo(vLo, aLo);
+        const __m256i p23 = UnpremultiplyTwo(_mm_srli_si128(vLo, 8), _mm_srli_si128(aLo, 8));
+        const __m256i p45 = UnpremultiplyTwo(vHi, aHi);
+        const __m256i p67 = UnpremultiplyTwo(_mm_srli_si128(vHi, 8), _mm_srli_si128(aHi, 8));
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(p01, p23), _mm256_packs_epi32(p45, p67));
+        const __m256i colours = _mm256_permutevar8x32_epi32(bytes, order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
+                            _mm256_blendv_epi8(colours, v, alphaBytes));
+    }
+    done = x;
+}
+
 RF_AVX2 inline __m256 EightFloats(const BYTE* p) {
     return Floats(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
@@ -177,6 +218,16 @@ void PremultiplyBgra32Plain(const BYTE* __restrict s, BYTE* __restrict d, int wi
     }
 }
 
+void UnpremultiplyBgra32Plain(const BYTE* __restrict s, BYTE* __restrict d, int width) {
+    for (int x = 0; x < width; ++x) {
+        const BYTE a = s[4 * x + 3];
+        const float f = a != 0 ? 255.0f / a : 0.0f;
+        for (int c = 0; c < 3; ++c)
+            d[4 * x + c] = static_cast<BYTE>(std::min(s[4 * x + c] * f, 255.0f));
+        d[4 * x + 3] = a;
+    }
+}
+
 void WeightedRowSumPlain(const BYTE* const* rows, const float* weights, int taps, int count,
                          float* line) {
     WeightedSumTail(rows, weights, taps, 0, count, line);
@@ -210,6 +261,13 @@ void PremultiplyBgra32(const BYTE* s, BYTE* d, int width) {
     PremultiplyBgra32Plain(s + 4 * done, d + 4 * done, width - done);
 }
 
+void UnpremultiplyBgra32(const BYTE* s, BYTE* d, int width) {
+    int done = 0;
+    if (rfcpu::HasAvx2())
+        UnpremultiplyBgra32Avx2(s, d, width, done);
+    UnpremultiplyBgra32Plain(s + 4 * done, d + 4 * done, width - done);
+}
+
 void WeightedRowSum(const BYTE* const* rows, const float* weights, int taps, int count,
                     float* line) {
     int done = 0;
@@ -236,6 +294,9 @@ void Bgra32ToBgr24(const BYTE* s, BYTE* d, int width) {
 }
 void PremultiplyBgra32(const BYTE* s, BYTE* d, int width) {
     PremultiplyBgra32Plain(s, d, width);
+}
+void UnpremultiplyBgra32(const BYTE* s, BYTE* d, int width) {
+    UnpremultiplyBgra32Plain(s, d, width);
 }
 void WeightedRowSum(const BYTE* const* rows, const float* weights, int taps, int count,
                     float* line) {

@@ -21,6 +21,11 @@ void Bgra32ToBgr24Plain(const BYTE* source, BYTE* target, int width);
 void PremultiplyBgra32(const BYTE* source, BYTE* target, int width);
 void PremultiplyBgra32Plain(const BYTE* source, BYTE* target, int width);
 
+// Each colour byte times 255 / alpha in float (0 for alpha 0), held at 255 and truncated; alpha
+// kept.
+void UnpremultiplyBgra32(const BYTE* source, BYTE* target, int width);
+void UnpremultiplyBgra32Plain(const BYTE* source, BYTE* target, int width);
+
 // line[i] = (((0 + w[0] * rows[0][i]) + w[1] * rows[1][i]) + ...) in float, for i < count.
 void WeightedRowSum(const BYTE* const* rows, const float* weights, int taps, int count,
                     float* line);

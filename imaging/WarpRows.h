@@ -18,6 +18,22 @@
 #include <xmmintrin.h>
 #endif
 
+// One tile of an output row as a warp decides it: pixel k is a sample at (x[k], y[k]) with
+// (nearestX[k], nearestY[k]) for the fall-backs, or the background.
+struct WarpTile {
+    static constexpr int kColumns = 128;
+    double x[kColumns];
+    double y[kColumns];
+    int nearestX[kColumns];
+    int nearestY[kColumns];
+    bool sample[kColumns];
+
+    void Sample(int k, double sx, double sy, int nx, int ny) {
+        x[k] = sx, y[k] = sy, nearestX[k] = nx, nearestY[k] = ny, sample[k] = true;
+    }
+    void Background(int k) { sample[k] = false; }
+};
+
 class CWarpRows {
 public:
     // edgeMode: bicubic taps outside the source take the background instead of the nearest
@@ -41,15 +57,25 @@ public:
     // anywhere when the edge mode is on.
     void WriteSample(double x, double y, int nearestX, int nearestY, BYTE* out) const;
 
+    // Writes pixels [0, count) of the tile (count <= WarpTile::kColumns) as WriteSample and
+    // WriteBackground would. Eight bicubic samples in a row whose taps lie inside the source
+    // go through the AVX2 form when it runs: the same float operations in the same order.
+    void WriteTile(const WarpTile& tile, int count, BYTE* out) const;
+
     // Runs span(i, first, last) over output columns [first, last) of every output row i of a
     // rows x columns output, on the pool: in bands of rows and, inside a band, in tiles of
-    // columns, so that the source pixels a tile maps to stay in cache for its next row. After
-    // each band the calling thread calls report(rows finished so far), whose false stops the
-    // bands not yet started. False when stopped.
+    // WarpTile::kColumns columns, so that the source pixels a tile maps to stay in cache for its
+    // next row. After each band the calling thread calls report(rows finished so far), whose false
+    // stops the bands not yet started. False when stopped.
     bool RunRows(int rows, int columns, const std::function<void(int, int, int)>& span,
                  const std::function<bool(int)>& report) const;
 
 private:
+    void WriteScalar(const WarpTile& tile, int first, int last, BYTE* out) const;
+    // Eight bicubic samples from tile index k on; false without writing when a tap lies
+    // outside the source or (with the fall-back to the nearest pixel) is fully transparent.
+    bool WriteBicubicEight(const WarpTile& tile, int k, BYTE* out) const;
+
     // A copy of one pixel whose size the compiler knows at each branch.
     void CopyPixel(const BYTE* from, BYTE* to) const {
         switch (m_pixelBytes) {
@@ -76,12 +102,19 @@ private:
     int m_edgeMode = 0;
     int m_nearestOnTransparent = 0;
     bool m_ready = false;
+    bool m_vectorBicubic = false;
     std::vector<const BYTE*> m_rows;
     BYTE m_background[8] = {};
     COLORREF m_backgroundColor = 0; // the 24-bit bicubic sampler's fill
     DWORD m_fill32 = 0;             // pixel memory order
     UINT64 m_fill64 = 0;
 };
+
+// True when the warps' AVX2 bicubic rows run (the processor has AVX2 and no test holds them).
+bool WarpVectorFormsActive();
+// For tests: 0 runs the general rows only, 1 the AVX2 ones where the processor has them, -1
+// chooses by the processor again.
+void SetWarpVectorFormsForTesting(int mode);
 
 // Rounds in the current rounding mode (ties to even by default), as the warps' nearest
 // positions do; positions beyond 2^30 pixels (far outside any picture) are held there, and a

@@ -541,35 +541,41 @@ TEST_F(ResampleTest, SettingsAndTheKindTableRow) {
 
 TEST_F(ResampleTest, EightRowsAtOnceGiveTheBytesOfOneRowAtATime) {
     using namespace rfresample;
+    // Reductions and an enlargement over odd widths; n bytes a pixel.
+    const std::pair<int, int> widths[] = {
+        {53, 17}, {6000 / 97, 1500 / 97}, {9, 31}, {2, 1}, {4001, 1000}};
     for (const auto& [layout, n] :
          {std::pair{EntryLayout::Gray8, 1}, std::pair{EntryLayout::Bgr24, 3},
-          std::pair{EntryLayout::Bgra32, 4}}) {
-        const int sw = 53, tw = 17;
-        std::vector<std::vector<BYTE>> rows(8, std::vector<BYTE>(std::size_t(sw * n + 4)));
-        unsigned seed = unsigned(n);
-        for (auto& row : rows)
-            for (BYTE& b : row) {
-                seed = seed * 1103515245u + 12345u;
-                b = BYTE(seed >> 23);
+          std::pair{EntryLayout::Bgra32, 4}, std::pair{EntryLayout::Rgba64Float, 8}})
+        for (const auto& [sw, tw] : widths) {
+            SCOPED_TRACE(testing::Message() << n << " bytes, " << sw << " to " << tw);
+            std::vector<std::vector<BYTE>> rows(8, std::vector<BYTE>(std::size_t(sw * n + 4)));
+            unsigned seed = unsigned(n + sw);
+            for (auto& row : rows)
+                for (BYTE& b : row) {
+                    seed = seed * 1103515245u + 12345u;
+                    b = BYTE(seed >> 23);
+                }
+            std::fill(rows[2].begin(), rows[2].end(), BYTE(200)); // uniform lists
+            // Extremes: sums that clamp at both ends of the 16-bit range.
+            std::fill(rows[5].begin(), rows[5].begin() + (sw * n) / 2, BYTE(255));
+            ContributorTable columns;
+            ASSERT_TRUE(columns.Build(double(tw) / sw, 3.0, 0, tw, sw, &Lanczos3Filter, 0));
+            std::vector<std::vector<BYTE>> one(8, std::vector<BYTE>(std::size_t(tw * n)));
+            std::vector<std::vector<BYTE>> eight = one;
+            const BYTE* sources[8];
+            BYTE* bands[8];
+            for (int lane = 0; lane < 8; ++lane) {
+                HorizontalPassToColumn(layout, rows[std::size_t(lane)].data(), nullptr, columns, tw,
+                                       one[std::size_t(lane)].data());
+                sources[lane] = rows[std::size_t(lane)].data();
+                bands[lane] = eight[std::size_t(lane)].data();
             }
-        std::fill(rows[2].begin(), rows[2].end(), BYTE(200)); // uniform lists
-        ContributorTable columns;
-        ASSERT_TRUE(columns.Build(double(tw) / sw, 3.0, 0, tw, sw, &Lanczos3Filter, 0));
-        std::vector<std::vector<BYTE>> one(8, std::vector<BYTE>(std::size_t(tw * n)));
-        std::vector<std::vector<BYTE>> eight = one;
-        const BYTE* sources[8];
-        BYTE* bands[8];
-        for (int lane = 0; lane < 8; ++lane) {
-            HorizontalPassToColumn(layout, rows[std::size_t(lane)].data(), nullptr, columns, tw,
-                                   one[std::size_t(lane)].data());
-            sources[lane] = rows[std::size_t(lane)].data();
-            bands[lane] = eight[std::size_t(lane)].data();
+            std::vector<BYTE> group;
+            if (!HorizontalPassEightRows(layout, sources, columns, sw, tw, bands, group))
+                GTEST_SKIP() << "no AVX2 here";
+            EXPECT_EQ(one, eight);
         }
-        std::vector<BYTE> group;
-        if (!HorizontalPassEightRows(layout, sources, columns, sw, tw, bands, group))
-            GTEST_SKIP() << "no AVX2 here";
-        EXPECT_EQ(one, eight) << n;
-    }
 }
 
 TEST_F(ResampleTest, ProgressRunsInPercentWithinTheCallersShare) {

@@ -40,6 +40,7 @@ const KernelPair kKernels[] = {
     {"Bgr24ToBgra32", rfrows::Bgr24ToBgra32, rfrows::Bgr24ToBgra32Plain, 3, 4},
     {"Bgra32ToBgr24", rfrows::Bgra32ToBgr24, rfrows::Bgra32ToBgr24Plain, 4, 3},
     {"PremultiplyBgra32", rfrows::PremultiplyBgra32, rfrows::PremultiplyBgra32Plain, 4, 4},
+    {"UnpremultiplyBgra32", rfrows::UnpremultiplyBgra32, rfrows::UnpremultiplyBgra32Plain, 4, 4},
 };
 
 } // namespace
@@ -88,6 +89,28 @@ TEST(VectorRowsTest, PremultiplyMatchesForEveryColourAndAlpha) {
     EXPECT_EQ(fast[4 * (255 * 256 + 200)], 200);
     EXPECT_EQ(fast[4 * (0 * 256 + 200)], 0);
     EXPECT_EQ(fast[4 * (128 * 256 + 255)], 128);
+}
+
+TEST(VectorRowsTest, UnpremultiplyMatchesForEveryColourAndAlpha) {
+    // All 65536 pairs of colour and alpha, colours above alpha included (they clamp).
+    std::vector<BYTE> source(4 * 65536);
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c) {
+            BYTE* p = source.data() + 4 * (a * 256 + c);
+            p[0] = static_cast<BYTE>(c);
+            p[1] = static_cast<BYTE>(255 - c);
+            p[2] = static_cast<BYTE>(c ^ 0x5A);
+            p[3] = static_cast<BYTE>(a);
+        }
+    std::vector<BYTE> fast(source.size()), plain(source.size());
+    rfrows::UnpremultiplyBgra32(source.data(), fast.data(), 65536);
+    rfrows::UnpremultiplyBgra32Plain(source.data(), plain.data(), 65536);
+    EXPECT_EQ(fast, plain);
+    EXPECT_EQ(fast[4 * (255 * 256 + 200)], 200); // full alpha keeps the colour
+    EXPECT_EQ(fast[4 * (0 * 256 + 200)], 0);     // zero alpha clears it
+    EXPECT_EQ(fast[4 * (128 * 256 + 64)], 127);  // 64 x 255 / 128, truncated
+    EXPECT_EQ(fast[4 * (100 * 256 + 200)], 255); // held at 255
+    EXPECT_EQ(fast[4 * (100 * 256 + 200) + 3], 100);
 }
 
 TEST(VectorRowsTest, PremultiplyOfOpaqueRunsMatchesWithATranslucentPixelAnywhere) {

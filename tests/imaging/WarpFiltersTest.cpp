@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -578,3 +579,58 @@ TEST_F(WarpTest, KindTableBuildsBothWarps) {
 }
 
 } // namespace
+
+// The AVX2 bicubic rows against the general ones: every format they take, widths around the
+// eight-pixel step, sources smaller than a window, both edge modes and the fall-back on
+// transparent taps (alpha noise holds zeros).
+TEST_F(WarpTest, VectorBicubicRowsGiveTheGeneralRowsBytes) {
+    struct Case {
+        int width, height, bits;
+    };
+    const Case cases[] = {{3, 2, 24},   {5, 5, 32},    {9, 7, 64},    {37, 23, 24}, {61, 47, 32},
+                          {83, 29, 64}, {129, 65, 24}, {131, 70, 32}, {257, 33, 64}};
+    const auto runBoth = [](const std::function<CDIBPtr()>& run) {
+        SetWarpVectorFormsForTesting(0);
+        const CDIBPtr plain = run();
+        SetWarpVectorFormsForTesting(1);
+        const CDIBPtr fast = run();
+        SetWarpVectorFormsForTesting(-1);
+        return std::make_pair(plain, fast);
+    };
+    for (const Case& c : cases) {
+        const CDIBPtr in = Noise(c.width, c.height, c.bits, unsigned(c.width * 31 + c.bits));
+        for (const int edges : {0, 1})
+            for (const int nearestOnTransparent : {0, 1})
+                for (const double angle : {3.0, -30.0, 97.5}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.width << " x " << c.height << " x " << c.bits << " edges "
+                                 << edges << " transparent taps " << nearestOnTransparent
+                                 << " angle " << angle);
+                    const auto rotated = runBoth([&] {
+                        CFreeAngleRotate rotate;
+                        CFreeAngleRotateParams p;
+                        p.angle = angle;
+                        p.interpolation = 2;
+                        p.blendEdgesWithBackground = edges;
+                        p.avoidTransparentTaps = nearestOnTransparent;
+                        p.backgroundColor = RGB(10, 200, 30);
+                        return rotate.Run(in, p);
+                    });
+                    ASSERT_TRUE(rotated.first.Get());
+                    EXPECT_TRUE(SameBytes(rotated.first, rotated.second));
+                    const int w = c.width, h = c.height;
+                    const auto warped = runBoth([&] {
+                        CPerspectiveCorrection warp;
+                        CPerspectiveCorrectionParams p =
+                            Frame(w, h, {{w / 9, 1}, {w - 2, h / 7}, {w, h}, {1, h - h / 5}});
+                        p.interpolation = 2;
+                        p.smoothEdges = edges;
+                        p.nearestOnTransparent = nearestOnTransparent;
+                        p.skipQuadCheck = 1;
+                        return warp.Run(in, p);
+                    });
+                    ASSERT_TRUE(warped.first.Get());
+                    EXPECT_TRUE(SameBytes(warped.first, warped.second));
+                }
+    }
+}
