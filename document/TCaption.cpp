@@ -394,6 +394,16 @@ void CTCaption::Draw(CDC& dc, POINT origin) {
     DrawSelectionBorder(dc, origin);
 }
 
+bool CTCaption::CanDrawFromBar() const {
+    return true;
+}
+
+void CTCaption::AddLook(CClipLook& look) const {
+    look.Add(m_newMark);
+    look.Add(m_textInfo->GetParagraphCount());
+    look.AddText(m_textInfo->GetText());
+}
+
 void CTCaption::DrawBody(CDC& dc, POINT origin) {
     const CRect body = Shifted(GetClientRect(), origin);
     const COLORREF color = m_newMark ? CUITheme::GetColor103() : CUITheme::GetColor077();

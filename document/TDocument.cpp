@@ -9,6 +9,7 @@
 #include "document/TTrack.h"
 #include "document/Timeline.h"
 #include "document/TimelineItems.h"
+#include "document/TrackViewerLink.h"
 #include "editing/CopyPasteController.h"
 #include "editing/DragMoveData.h"
 #include "platform/win/Clock.h"
@@ -135,6 +136,24 @@ CTimeStamp CTDocument::LatestShownTime(bool& endIsLatest) const {
         }
     }
     return latest;
+}
+
+CRect CTDocument::GetDrawWindow() const {
+    if (!m_view)
+        return CRect();
+    constexpr int kFar = 1 << 28;
+    const int width = m_view->GetClientRect().Width();
+    const int cell = std::max(width / 2, 64);
+    const int x = m_scrollX >= 0 ? m_scrollX : m_scrollX - cell + 1;
+    const int start = x / cell * cell;
+    return CRect(start - cell, -kFar, start + width + 2 * cell, kFar);
+}
+
+CRect CTDocument::GetClientDrawWindow() const {
+    CRect window = GetDrawWindow();
+    if (!window.IsRectEmpty())
+        window.OffsetRect(-m_scrollX, 0);
+    return window;
 }
 
 int CTDocument::GetScrollWidth(const RECT& view) const {
