@@ -142,7 +142,7 @@ CRect CTDocument::GetDrawWindow() const {
     if (!m_view)
         return CRect();
     constexpr int kFar = 1 << 28;
-    const int width = m_view->GetClientRect().Width();
+    const int width = m_view->GetViewRect().Width();
     const int cell = std::max(width / 2, 64);
     const int x = m_scrollX >= 0 ? m_scrollX : m_scrollX - cell + 1;
     const int start = x / cell * cell;

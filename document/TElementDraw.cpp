@@ -122,7 +122,8 @@ void CTElement::DrawThroughBar(CDC& dc, POINT origin) {
     }
     // The bar is the client rectangle within the drawing window, kept in content coordinates:
     // a scroll moves where it is blitted, not what it holds.
-    const POINT scroll{document->GetScrollX(), document->GetScrollY() - CDpiScale::ScaleYByStep(46)};
+    const POINT scroll{document->GetScrollX(),
+                       document->GetScrollY() - CDpiScale::ScaleYByStep(46)};
     const CRect client = GetClientRect();
     CRect content = client;
     content.OffsetRect(scroll);
@@ -168,8 +169,8 @@ void CTElement::DrawThroughBar(CDC& dc, POINT origin) {
         found = made;
     }
     CBitmap* previous = canvas.SelectObject(found->bitmap.get());
-    dc.BitBlt(place.left - origin.x, place.top - origin.y, place.Width(), place.Height(), &canvas, 0,
-              0, SRCCOPY);
+    dc.BitBlt(place.left - origin.x, place.top - origin.y, place.Width(), place.Height(), &canvas,
+              0, 0, SRCCOPY);
     canvas.SelectObject(previous);
     DrawSelectionBorder(dc, origin);
 }
@@ -177,7 +178,8 @@ void CTElement::DrawThroughBar(CDC& dc, POINT origin) {
 void CTElement::DrawLayerStrip(CDC& dc, POINT origin) {
     if (!HasPropertyLayers())
         return;
-    const CRect strip = Shifted(CutToView(ContentToClient(m_layerStripRect), OwningDocument()), origin);
+    const CRect strip =
+        Shifted(CutToView(ContentToClient(m_layerStripRect), OwningDocument()), origin);
     const SIZE r = CornerRadius(strip, CDpiScale::ScaleXByStep(2), CDpiScale::ScaleYByStep(2));
     GdiplusFillRoundedSides(dc, CUITheme::GetColor119(), strip, kSideBottom, r.cx, r.cy);
 }
