@@ -401,7 +401,9 @@ bool CTCaption::CanDrawFromBar() const {
 void CTCaption::AddLook(CClipLook& look) const {
     look.Add(m_newMark);
     look.Add(m_textInfo->GetParagraphCount());
-    look.AddText(m_textInfo->GetText());
+    const CString text = m_textInfo->GetText();
+    // An empty caption shows the blank text of the current language.
+    look.AddText(text.IsEmpty() ? BlankCaptionText() : text);
 }
 
 void CTCaption::DrawBody(CDC& dc, POINT origin) {

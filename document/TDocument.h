@@ -836,6 +836,7 @@ private:
     int m_scrollX = 0;
     int m_scrollY = 0;
     CDrawnBarCache m_drawnBars;
+    std::optional<CTElement*> m_expandedWhileDrawing; // set while the tracks draw
     int m_dragExtent = 0;
     int m_playheadCoupling = 0;
     std::unique_ptr<CTimelineSelectionLeftItem> m_leftHandle;

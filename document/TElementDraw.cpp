@@ -209,7 +209,9 @@ void CTElement::DrawRowsToggle(CDC& dc, POINT origin) {
 }
 
 void CTDocument::Draw(CDC& dc, POINT origin) {
+    m_expandedWhileDrawing = GetExpandedElement();
     CTContainer::Draw(dc, origin);
+    m_expandedWhileDrawing.reset();
     DrawDropTarget(dc, origin);
 }
 
