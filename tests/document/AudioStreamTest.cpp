@@ -406,13 +406,22 @@ TEST_F(WatcherTest, AStoppedWatcherStartsAgainAndOutlivesADroppedEnvelope) {
     const std::shared_ptr<CAudioProperty> dropped = clip->Controller().m_audioProperty;
     clip->Controller().RemoveAudioProperty();
     engine.peaks = std::vector<INT32>(600, 50);
-    // The decode's start wakes the watch: no clock moves before its first update.
+    // The decode's start wakes the watch. Should the watch read before the peaks are in, its
+    // pause ends and the next update, the finished decode's last, has them.
     decoder = Decode(*sound.item);
     decoder.join();
-    while (dropped->GetWaveformSamples().size() < 600)
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (dropped->GetWaveformSamples().size() < 600 &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (clock.Sleepers() > 0)
+            clock.Advance(100ms);
         std::this_thread::yield();
-    ASSERT_TRUE(clock.WaitForSleeper()); // the pause after its update
-    clock.Advance(100ms);
+    }
+    ASSERT_EQ(dropped->GetWaveformSamples().size(), 600u);
+    if (!clip->IsWaveformComplete()) {
+        ASSERT_TRUE(clock.WaitForSleeper()); // the pause after its update
+        clock.Advance(100ms);
+    }
     clip->StopWaveformWatcher();
     EXPECT_EQ(clip->IsWaveformComplete(), 1);
     EXPECT_FALSE(clip->IsWatcherRunning());
