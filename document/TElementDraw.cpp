@@ -212,7 +212,9 @@ void CTDocument::Draw(CDC& dc, POINT origin) {
     m_expandedWhileDrawing = GetExpandedElement();
     CTContainer::Draw(dc, origin);
     m_expandedWhileDrawing.reset();
-    DrawDropTarget(dc, origin);
+    // Each clip would ask for the running drag in turn: asked once, outside a drag none does.
+    if (RunningDrag())
+        DrawDropTarget(dc, origin);
 }
 
 void CTElement::DrawTransitions(CDC& dc, POINT origin) {
