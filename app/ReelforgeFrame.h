@@ -32,6 +32,7 @@ class CCaptionWnd;
 class CLibraryWnd;
 class CMediaFrameCacheManager;
 class CTCaption;
+class CTDocument;
 class CRecorderHandOffListener;
 
 inline constexpr UINT kMainFrameResource = 128;
@@ -218,6 +219,9 @@ public:
     // The document's horizontal offset and the scroll bar at the clamped position; true when
     // the bar changed.
     bool SetTimelineScrollX(int position, int drag);
+    // The document's offset and what follows it: the handles and, past the drawing window's
+    // cell, the waveform outlines.
+    static void ScrollDocumentTo(CTDocument& document, int position);
     const CRect& GetPaneRect(PaneRect which) const { return m_paneRects[which]; }
     // The canvas and edit panes as their classes, or null.
     CCanvasWnd* GetCanvasWnd() const;

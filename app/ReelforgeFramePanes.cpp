@@ -511,6 +511,16 @@ LRESULT CReelforgeFrame::OnSetTimelineScrollX(WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
+// The waveform outlines follow the clips' drawing window: a scroll within its cell leaves them
+// as they are.
+void CReelforgeFrame::ScrollDocumentTo(CTDocument& document, int position) {
+    const CRect window = document.GetDrawWindow();
+    document.SetScroll(position, document.GetScrollY());
+    document.RelayoutHandles();
+    if (document.GetDrawWindow() != window)
+        document.UpdateEnvelopeScreenPoints(1);
+}
+
 bool CReelforgeFrame::SetTimelineScrollX(int position, int drag) {
     CTDocument* document = GetCurrentDocument();
     if (!document || !m_scrollControl.GetSafeHwnd())
@@ -535,9 +545,7 @@ bool CReelforgeFrame::SetTimelineScrollX(int position, int drag) {
                     position,
                     0};
     m_scrollControl.SetScrollInfo(&info, TRUE);
-    document->SetScroll(position, document->GetScrollY());
-    document->RelayoutHandles();
-    document->UpdateEnvelopeScreenPoints(1);
+    ScrollDocumentTo(*document, position);
     return true;
 }
 
@@ -596,10 +604,8 @@ void CReelforgeFrame::OnHScroll(UINT code, UINT, CScrollBar* bar) {
         SCROLLINFO set{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0};
         m_scrollControl.SetScrollInfo(&set, TRUE);
     }
-    document->SetScroll(position, document->GetScrollY());
-    document->RelayoutHandles();
+    ScrollDocumentTo(*document, position);
     if (CWnd* viewWindow = ViewWindow(*document))
         viewWindow->PostMessage(kMsgTimelineScrolled, 0, 0);
-    document->UpdateEnvelopeScreenPoints(1);
     Default();
 }

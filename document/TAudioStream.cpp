@@ -12,8 +12,12 @@
 #include "platform/win/Event.h"
 #include "platform/win/Log.h"
 #include "platform/win/Wait.h"
+#include "properties/AnimationPropertyController.h"
 #include "properties/AudioProperty.h"
+#include "properties/BehaviorPropertyController.h"
+#include "properties/FreezeFramePropertyController.h"
 #include "properties/PropertyController.h"
+#include "properties/TransitionPropertyController.h"
 
 #include <utility>
 #include <vector>
@@ -85,15 +89,41 @@ void CTAudioStream::LayoutAudioEnvelope(int full) {
         property->BuildScreenPoints(ratio, property->GetPixelsPerPercent());
 }
 
+bool CTAudioStream::CanDrawFromBar() const {
+    const CPropertyController* c = GetPropertyController();
+    if (HasPropertyLayers() || (IsSelected() && IsEnvelopeEditing()))
+        return false;
+    if (!c)
+        return true;
+    if (c->GetPreviewLayerProperty())
+        return false;
+    if (const CAnimationPropertyController* a = c->GetAnimationController();
+        a && (!a->GetRanges().empty() || a->GetPreview()))
+        return false;
+    if (const CBehaviorPropertyController* b = c->GetBehaviorController();
+        b && (b->GetBehaviorProperty() || b->GetPreview()))
+        return false;
+    if (const CTransitionPropertyController* t = c->GetTransitionController();
+        t && (t->GetBegin() || t->GetEnd() || t->GetPendingBegin() || t->GetPendingEnd()))
+        return false;
+    return !c->m_freezeFrameController || c->m_freezeFrameController->GetFreezeFrames().empty();
+}
+
+void CTAudioStream::AddLook(CClipLook& look) const {
+    CTMedia::AddLook(look);
+    const CAudioProperty* audio = GetAudioProperty();
+    const bool envelope = audio && IsEnvelopeActive();
+    look.Add(envelope);
+    look.Add(envelope ? static_cast<std::int64_t>(audio->GetScreenPointsRevision()) : 0);
+}
+
 bool CTAudioStream::IsNearTheView() const {
     const CTDocument* document = OwningDocument();
-    const CTrackViewerLink* view = document ? document->GetView() : nullptr;
-    if (!view)
+    const CRect window = document ? document->GetDrawWindow() : CRect();
+    if (window.IsRectEmpty())
         return true;
     const int margin = 4;
-    const int left = document->GetScrollX() - margin;
-    const int right = document->GetScrollX() + view->GetViewRect().Width() + margin;
-    return m_x + m_width >= left && m_x <= right;
+    return m_x + m_width >= window.left - margin && m_x <= window.right + margin;
 }
 
 void CTAudioStream::StopWatchers() {

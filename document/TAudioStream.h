@@ -91,6 +91,9 @@ public:
     bool IsWatcherStopRequested() const { return m_stopRequested.load() != 0; }
 
 protected:
+    // Plain clips only: no rows, effects bars, transitions or envelope editing.
+    bool CanDrawFromBar() const override;
+    void AddLook(CClipLook& look) const override;
     // The media element, then the watcher's event (manual reset, not signalled).
     CTAudioStream(CTContainer* parent, CTDocument* document, CMediaInfo* item);
 

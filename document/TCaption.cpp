@@ -394,6 +394,18 @@ void CTCaption::Draw(CDC& dc, POINT origin) {
     DrawSelectionBorder(dc, origin);
 }
 
+bool CTCaption::CanDrawFromBar() const {
+    return true;
+}
+
+void CTCaption::AddLook(CClipLook& look) const {
+    look.Add(m_newMark);
+    look.Add(m_textInfo->GetParagraphCount());
+    const CString text = m_textInfo->GetText();
+    // An empty caption shows the blank text of the current language.
+    look.AddText(text.IsEmpty() ? BlankCaptionText() : text);
+}
+
 void CTCaption::DrawBody(CDC& dc, POINT origin) {
     const CRect body = Shifted(GetClientRect(), origin);
     const COLORREF color = m_newMark ? CUITheme::GetColor103() : CUITheme::GetColor077();

@@ -103,6 +103,10 @@ public:
     // The label of a caption without text, from the language file.
     static CString BlankCaptionText();
 
+protected:
+    bool CanDrawFromBar() const override;
+    void AddLook(CClipLook& look) const override;
+
 private:
     void ReadCaptionJson(const Json::Value& object, int version);
 

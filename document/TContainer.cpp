@@ -307,9 +307,13 @@ void CTContainer::Draw(CDC& dc, POINT origin) {
     for (const auto& child : m_children) {
         CRect meet;
         const CRect drawn = child->GetDrawnRect();
-        if (bounded && !child->IsContainer() && !meet.IntersectRect(&drawn, &area))
+        if (child->IsContainer()) {
+            child->Draw(dc, origin);
             continue;
-        child->Draw(dc, origin);
+        }
+        if (bounded && !meet.IntersectRect(&drawn, &area))
+            continue;
+        child->DrawThroughBar(dc, origin);
     }
 }
 

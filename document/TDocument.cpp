@@ -9,6 +9,7 @@
 #include "document/TTrack.h"
 #include "document/Timeline.h"
 #include "document/TimelineItems.h"
+#include "document/TrackViewerLink.h"
 #include "editing/CopyPasteController.h"
 #include "editing/DragMoveData.h"
 #include "platform/win/Clock.h"
@@ -141,6 +142,24 @@ CTimeStamp CTDocument::LatestShownTime(bool& endIsLatest) const {
     return latest;
 }
 
+CRect CTDocument::GetDrawWindow() const {
+    if (!m_view)
+        return CRect();
+    constexpr int kFar = 1 << 28;
+    const int width = m_view->GetViewRect().Width();
+    const int cell = std::max(width / 2, 64);
+    const int x = m_scrollX >= 0 ? m_scrollX : m_scrollX - cell + 1;
+    const int start = x / cell * cell;
+    return CRect(start - cell, -kFar, start + width + 2 * cell, kFar);
+}
+
+CRect CTDocument::GetClientDrawWindow() const {
+    CRect window = GetDrawWindow();
+    if (!window.IsRectEmpty())
+        window.OffsetRect(-m_scrollX, 0);
+    return window;
+}
+
 int CTDocument::GetScrollWidth(const RECT& view) const {
     bool endIsLatest = true;
     const CTimeStamp latest = LatestShownTime(endIsLatest);
@@ -182,11 +201,22 @@ int CTDocument::GetHeightBelowVirtualTrack() const {
 }
 
 CTElement* CTDocument::GetExpandedElement() const {
-    ElementList all;
-    CollectAllElements(all);
-    for (const auto& element : all)
-        if (element->ArePropertyRowsExpanded())
-            return element.get();
+    // Each track asks while it draws: the answer is found once a paint.
+    if (m_expandedWhileDrawing)
+        return *m_expandedWhileDrawing;
+    // The tracks' clips are read in place; other containers collect theirs.
+    for (const auto& child : m_children) {
+        const auto* container = dynamic_cast<const CTContainer*>(child.get());
+        if (!child->IsContainer() || !container)
+            continue;
+        ElementList collected;
+        const bool track = dynamic_cast<const CTTrack*>(container) != nullptr;
+        if (!track)
+            container->CollectAllElements(collected);
+        for (const auto& element : track ? container->GetChildren() : collected)
+            if (element->ArePropertyRowsExpanded())
+                return element.get();
+    }
     return nullptr;
 }
 

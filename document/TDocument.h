@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/CanvasDimensionSettings.h"
+#include "document/DrawnBarCache.h"
 #include "document/ImagePropertyEditor.h"
 #include "document/Observable.h"
 #include "document/TContainer.h"
@@ -754,6 +755,15 @@ public:
     int GetScrollX() const { return m_scrollX; }
     int GetScrollY() const { return m_scrollY; }
     void SetScroll(int x, int y) { m_scrollX = x, m_scrollY = y; }
+    // Where clips draw, in content coordinates: the view widened by a cell (half a view) on
+    // the left and two on the right, its edges on whole cells, so that a scroll within a cell
+    // draws each clip exactly as before and its drawn bar stays valid; no limit up or down.
+    // Empty without a view.
+    CRect GetDrawWindow() const;
+    // The same in the view's client coordinates.
+    CRect GetClientDrawWindow() const;
+    // The clips' drawn bars, which the view trims to what is near after each paint.
+    CDrawnBarCache& GetDrawnBars() { return m_drawnBars; }
     // The content width a drag may reach, 0 while none runs: the timeline's horizontal scroll
     // range grows to it during the drag.
     int GetDragExtent() const { return m_dragExtent; }
@@ -827,6 +837,8 @@ private:
     int m_trackHeightFactor = 0;
     int m_scrollX = 0;
     int m_scrollY = 0;
+    CDrawnBarCache m_drawnBars;
+    std::optional<CTElement*> m_expandedWhileDrawing; // set while the tracks draw
     int m_dragExtent = 0;
     int m_playheadCoupling = 0;
     std::unique_ptr<CTimelineSelectionLeftItem> m_leftHandle;

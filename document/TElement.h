@@ -12,6 +12,7 @@
 #include <vector>
 
 class CTContainer;
+class CClipLook;
 class CTDocument;
 class CPropertyController;
 class CAnimationProperty;
@@ -213,6 +214,9 @@ public:
     virtual void SetDropTarget(int dropTarget) { m_dropTarget = dropTarget; }
     // Every concrete class draws itself; the base draws nothing.
     virtual void Draw(CDC& dc, POINT origin);
+    // Draws as Draw does, from the element's cached bar where its look allows: the bar is
+    // drawn anew when the look changed, and the selection outline on top each time.
+    void DrawThroughBar(CDC& dc, POINT origin);
     // The parts a clip's Draw is made of, each at client coordinates minus origin (the top-left
     // corner of the area being painted).
     // The visible body, opaque, in the element colour (the disabled one when disabled).
@@ -280,6 +284,12 @@ public:
     void ExtendBy(const CTimeStamp& delta) { ExtendEnd(delta); }
 
 protected:
+    // True when all the element draws lies in its client rectangle, under its selection
+    // outline, and follows from its look (AddLook); clips with rows, transitions, animations
+    // or other extras draw directly.
+    virtual bool CanDrawFromBar() const { return false; }
+    // What the element's bar shows beyond its place, size, selection, hover and enabled state.
+    virtual void AddLook(CClipLook&) const {}
     // Takes ownership; used by the clip constructors that have properties.
     void SetPropertyController(std::unique_ptr<CPropertyController> controller);
     // The document whose scroll position and playhead apply (the element's, or itself).
@@ -294,6 +304,7 @@ protected:
     void CopyElementState(const CTElement& other);
 
     CTDocument* m_document; // not owned
+    int m_drawingBar = 0;   // set while the element draws into its bar
     CTContainer* m_parent;  // not owned
     int m_type = 0;
     CString m_name;

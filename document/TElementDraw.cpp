@@ -2,9 +2,11 @@
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
 #include "document/DragKinds.h"
+#include "document/DrawnBarCache.h"
 #include "document/TDocument.h"
 #include "document/TElement.h"
 #include "document/ThemePainting.h"
+#include "document/Timeline.h"
 #include "document/TrackViewerLink.h"
 #include "drawing/GdiplusHelpers.h"
 #include "platform/mfc/DC.h"
@@ -38,12 +40,12 @@ CRect Shifted(CRect rect, POINT origin) {
     return rect;
 }
 
-// The rectangle cut to the view's client area, each cut edge moved further out so that the
-// rounded corners there stay hidden. Unchanged without a view; empty when they do not meet.
-CRect CutToView(const CRect& rect, const CTrackViewerLink* view) {
-    if (!view)
+// The rectangle cut to the document's drawing window, each cut edge moved further out so that
+// the rounded corners there stay hidden. Unchanged without a view; empty when they do not meet.
+CRect CutToView(const CRect& rect, const CTDocument* document) {
+    const CRect area = document ? document->GetClientDrawWindow() : CRect();
+    if (area.IsRectEmpty())
         return rect;
-    const CRect area = view->GetClientRect();
     CRect visible;
     if (!visible.IntersectRect(&rect, &area))
         return CRect();
@@ -74,7 +76,7 @@ CRect CTElement::ContentToClient(CRect rect) const {
 }
 
 CRect CTElement::GetVisibleClientRect() const {
-    return CutToView(GetClientRect(), View());
+    return CutToView(GetClientRect(), OwningDocument());
 }
 
 CRect CTElement::GetDrawnRect() const {
@@ -99,7 +101,9 @@ void CTElement::DrawHighlight(CDC& dc, POINT origin) {
 }
 
 void CTElement::DrawSelectionBorder(CDC& dc, POINT origin) {
-    if (!IsSelected())
+    // The outline reaches past the client rectangle, where the bar does not: it is drawn on
+    // top of the bar each time.
+    if (!IsSelected() || m_drawingBar)
         return;
     const CRect border = Shifted(GetClientRect(), origin);
     const SIZE r = CornerRadius(border, CDpiScale::ScaleXByStep(1), CDpiScale::ScaleYByStep(1));
@@ -107,10 +111,75 @@ void CTElement::DrawSelectionBorder(CDC& dc, POINT origin) {
                          CDpiScale::ScaleXByStep(1));
 }
 
+void CTElement::DrawThroughBar(CDC& dc, POINT origin) {
+    auto* document = const_cast<CTDocument*>(OwningDocument());
+    const CTContainer* track = GetParent();
+    if (!document || !document->GetView() || !track || RunningDrag() || !CanDrawFromBar()) {
+        if (document)
+            document->GetDrawnBars().Drop(m_id);
+        Draw(dc, origin);
+        return;
+    }
+    // The bar is the client rectangle within the drawing window, kept in content coordinates:
+    // a scroll moves where it is blitted, not what it holds.
+    const POINT scroll{document->GetScrollX(),
+                       document->GetScrollY() - CDpiScale::ScaleYByStep(46)};
+    const CRect client = GetClientRect();
+    CRect content = client;
+    content.OffsetRect(scroll);
+    CRect bar;
+    const CRect window = document->GetDrawWindow();
+    if (!bar.IntersectRect(&content, &window))
+        return;
+    // What lies under the clip: its track's fill.
+    const COLORREF under = track->IsEnabled() ? CUITheme::GetColor057() : CUITheme::GetColor061();
+    CClipLook look;
+    look.Add(content);
+    look.Add(bar);
+    look.Add(CTimeline::GetInstance().GetZoomLevel());
+    look.Add(CDpiScale::ScaleXByStep(100));
+    look.Add(CDpiScale::ScaleYByStep(100));
+    look.Add(IsSelected());
+    look.Add(ShowsHighlight() && IsHighlighted());
+    look.Add(IsEnabled());
+    look.Add(static_cast<std::int64_t>(under));
+    AddLook(look);
+
+    CDrawnBarCache& bars = document->GetDrawnBars();
+    const CDrawnBarCache::Bar* found = bars.Find(m_id, look);
+    CRect place = bar;
+    place.OffsetRect(-scroll.x, -scroll.y);
+    CDC canvas;
+    if (!canvas.CreateCompatibleDC(&dc)) {
+        Draw(dc, origin);
+        return;
+    }
+    if (!found) {
+        CDrawnBarCache::Bar* made = bars.Make(m_id, std::move(look), bar, dc);
+        if (!made) {
+            Draw(dc, origin);
+            return;
+        }
+        CBitmap* previous = canvas.SelectObject(made->bitmap.get());
+        canvas.FillSolidRect(0, 0, bar.Width(), bar.Height(), under);
+        m_drawingBar = 1;
+        Draw(canvas, place.TopLeft());
+        m_drawingBar = 0;
+        canvas.SelectObject(previous);
+        found = made;
+    }
+    CBitmap* previous = canvas.SelectObject(found->bitmap.get());
+    dc.BitBlt(place.left - origin.x, place.top - origin.y, place.Width(), place.Height(), &canvas,
+              0, 0, SRCCOPY);
+    canvas.SelectObject(previous);
+    DrawSelectionBorder(dc, origin);
+}
+
 void CTElement::DrawLayerStrip(CDC& dc, POINT origin) {
     if (!HasPropertyLayers())
         return;
-    const CRect strip = Shifted(CutToView(ContentToClient(m_layerStripRect), View()), origin);
+    const CRect strip =
+        Shifted(CutToView(ContentToClient(m_layerStripRect), OwningDocument()), origin);
     const SIZE r = CornerRadius(strip, CDpiScale::ScaleXByStep(2), CDpiScale::ScaleYByStep(2));
     GdiplusFillRoundedSides(dc, CUITheme::GetColor119(), strip, kSideBottom, r.cx, r.cy);
 }
@@ -140,8 +209,12 @@ void CTElement::DrawRowsToggle(CDC& dc, POINT origin) {
 }
 
 void CTDocument::Draw(CDC& dc, POINT origin) {
+    m_expandedWhileDrawing = GetExpandedElement();
     CTContainer::Draw(dc, origin);
-    DrawDropTarget(dc, origin);
+    m_expandedWhileDrawing.reset();
+    // Each clip would ask for the running drag in turn: asked once, outside a drag none does.
+    if (RunningDrag())
+        DrawDropTarget(dc, origin);
 }
 
 void CTElement::DrawTransitions(CDC& dc, POINT origin) {

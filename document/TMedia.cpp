@@ -185,15 +185,14 @@ void CTMedia::LayoutThumbnailRect() {
 
 bool CTMedia::GetVisibleMediaRange(CTimeStamp& from, CTimeStamp& to) const {
     const CTDocument* document = OwningDocument();
-    CTrackViewerLink* view = document ? document->GetView() : nullptr;
-    if (!view)
+    const CRect window = document ? document->GetDrawWindow() : CRect();
+    if (window.IsRectEmpty())
         return false;
-    const int x0 = document->GetScrollX();
     const CTimelineUnit& unit = CTimeline::GetInstance().GetCurrentUnit();
     CTimeStamp windowStart;
     CTimeStamp windowEnd;
-    unit.PixelToTime(windowStart, x0, 1);
-    unit.PixelToTime(windowEnd, x0 + view->GetViewRect().Width(), 1);
+    unit.PixelToTime(windowStart, window.left, 1);
+    unit.PixelToTime(windowEnd, window.right, 1);
     if ((m_begin.IsBefore(windowStart) && m_end.IsBefore(windowStart)) ||
         (m_begin.IsAfter(windowEnd) && m_end.IsAfter(windowEnd)))
         return false;
@@ -202,6 +201,13 @@ bool CTMedia::GetVisibleMediaRange(CTimeStamp& from, CTimeStamp& to) const {
     from = m_inPoint.Plus(ScaleBySpeed(first.Minus(m_begin), 1));
     to = m_inPoint.Plus(ScaleBySpeed(last.Minus(m_begin), 1));
     return true;
+}
+
+void CTMedia::AddLook(CClipLook& look) const {
+    look.Add(m_missing);
+    look.Add(m_thumbnailRect);
+    look.Add(m_nameRect);
+    look.AddText(m_displayName);
 }
 
 void CTMedia::Draw(CDC& dc, POINT origin) {
@@ -227,18 +233,19 @@ void CTMedia::DrawMissingMedia(CDC& dc, POINT origin) {
         return;
     const CSize tile = image->GetSize();
     const CTDocument* document = OwningDocument();
-    const CTrackViewerLink* view = document ? document->GetView() : nullptr;
     const CRect client = GetClientRect();
-    const CRect viewRect = view ? view->GetViewRect() : client;
+    const CRect window = document ? document->GetClientDrawWindow() : CRect();
+    const CRect viewRect = window.IsRectEmpty() ? client : window;
     const int corner = 2 * CDpiScale::ScaleXByStep(3);
 
     CRect fill = client;
     if (client.left < viewRect.left && tile.cx > 0) {
         // Start on a tile boundary of the timeline, far enough left that the rounded corner
-        // lies off screen.
+        // lies outside the window.
         const int scrollX = document ? document->GetScrollX() : 0;
-        const int a = ((scrollX % tile.cx) + tile.cx) % tile.cx;
-        fill.left = a < corner ? -a - tile.cx : -a;
+        const int start = viewRect.left + scrollX;
+        const int a = ((start % tile.cx) + tile.cx) % tile.cx;
+        fill.left = start - a - (a < corner ? tile.cx : 0) - scrollX;
     }
     if (client.right > viewRect.right)
         fill.right = viewRect.right + corner;

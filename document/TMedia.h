@@ -63,6 +63,8 @@ public:
     static CTimeStamp MediaDurationToTime(double seconds);
 
 protected:
+    void AddLook(CClipLook& look) const override;
+
     CMediaInfo* m_mediaInfo; // not owned
     CString m_displayName;
     CRect m_thumbnailRect;

@@ -524,6 +524,8 @@ bool CTVideo::GetCachedThumbnail() {
 }
 
 void CTVideo::RepaintThumbnail() {
+    if (m_document)
+        m_document->GetDrawnBars().Drop(m_id);
     if (m_thumbnailRect.IsRectEmpty())
         return;
     CTrackViewerLink* view = m_document ? m_document->GetView() : nullptr;
@@ -537,6 +539,11 @@ void CTVideo::RepaintThumbnail() {
 }
 
 // --- drawing ----------------------------------------------------------------------------------
+
+void CTVideo::AddLook(CClipLook& look) const {
+    CTAudioStream::AddLook(look);
+    look.Add(reinterpret_cast<std::intptr_t>(m_thumbnail));
+}
 
 void CTVideo::Draw(CDC& dc, POINT origin) {
     const CRect visible = GetVisibleClientRect();

@@ -103,6 +103,9 @@ public:
     // The bitmap drawn at the clip's left; the item's own until a cached frame replaces it.
     HBITMAP GetThumbnail() const { return m_thumbnail; }
 
+protected:
+    void AddLook(CClipLook& look) const override;
+
 private:
     CVideoInfo* VideoItem() const;
     HBITMAP ItemThumbnail() const;

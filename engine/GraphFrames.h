@@ -46,6 +46,7 @@ public:
     ~GraphFrames();
 
     size_t LayerCount() const { return layers_.size(); }
+    size_t AheadBytes() const { return aheadBytes_; }
     double TimeOf(int64_t n) const { return origin_ + static_cast<double>(n) / frameRate_; }
     // Drops every decoded frame set and goes on from frame first; a frame set in progress
     // stops at its next picture. Does not block on decoding (it takes the lock only briefly).

@@ -36,9 +36,11 @@ bool LayerPlayer::Open(const options::QorVELayerPlayOption& option) {
     const PictureSize box{std::max(0, option.GetFrameWidth()),
                           std::max(0, option.GetFrameHeight())};
 
+    const size_t aheadBytes =
+        option.GetAheadBytes() > 0 ? static_cast<size_t>(option.GetAheadBytes()) : kGraphAheadBytes;
     std::scoped_lock locks(videoMutex_, mutex_);
-    frames_ =
-        std::make_unique<GraphFrames>(layers, box, fps, 0.0, kFramesAhead, GraphKind::Preview);
+    frames_ = std::make_unique<GraphFrames>(layers, box, fps, 0.0, kFramesAhead, GraphKind::Preview,
+                                            aheadBytes);
     nextFrame_ = 0;
     mixer_ = std::make_unique<SoundMixer>(std::move(layers), rate, channels);
     sound_.clear();

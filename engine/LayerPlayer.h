@@ -37,12 +37,18 @@ public:
     double Duration() const;
     int TimeRate() const;
 
+    // The bound of the open graph's pictures decoded ahead, 0 while closed (tests).
+    size_t AheadBytes() const {
+        std::lock_guard lock(videoMutex_);
+        return frames_ ? frames_->AheadBytes() : 0;
+    }
+
 private:
     void MixAhead();
     bool PastEnd(double t) const;
 
     // The video side: one reader at a time.
-    std::mutex videoMutex_;
+    mutable std::mutex videoMutex_;
     std::unique_ptr<GraphFrames> frames_;
     int64_t nextFrame_ = 0;
     std::vector<ComPtr<QorVEMediaSample>> deliveredPictures_;

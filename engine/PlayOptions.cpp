@@ -79,6 +79,7 @@ public:
     void SetSampleRate(INT32 v) override { sampleRate_ = v; }
     void SetChannels(INT32 v) override { channels_ = v; }
     void SetBitsPerSample(INT32 v) override { bitsPerSample_ = v; }
+    void SetAheadBytes(UINT64 v) override { aheadBytes_ = v; }
     void SetLayers(const std::vector<layer::QorVELayer*>& layers) override {
         std::vector<ComPtr<layer::QorVELayer>> held;
         for (layer::QorVELayer* l : layers) {
@@ -98,6 +99,7 @@ public:
     INT32 GetSampleRate() const override { return sampleRate_; }
     INT32 GetChannels() const override { return channels_; }
     INT32 GetBitsPerSample() const override { return bitsPerSample_; }
+    UINT64 GetAheadBytes() const override { return aheadBytes_; }
     std::vector<layer::QorVELayer*> GetLayers() const override {
         std::vector<layer::QorVELayer*> out;
         for (const auto& l : layers_)
@@ -118,6 +120,7 @@ private:
     INT32 sampleRate_ = 0;
     INT32 channels_ = 0;
     INT32 bitsPerSample_ = 0;
+    UINT64 aheadBytes_ = 0;
     std::vector<ComPtr<layer::QorVELayer>> layers_;
 };
 

@@ -76,6 +76,9 @@ public:
     virtual void SetBitsPerSample(INT32 bits) = 0;
     // Takes a reference of the option's own to each layer.
     virtual void SetLayers(const std::vector<layer::QorVELayer*>& layers) = 0;
+    // The most bytes of pictures the graph decodes ahead; 0, the default, keeps the engine's
+    // own bound.
+    virtual void SetAheadBytes(UINT64 bytes) = 0;
 
     virtual VETimeStamp GetDuration() const = 0;
     virtual INT32 GetFrameWidth() const = 0;
@@ -87,6 +90,7 @@ public:
     virtual INT32 GetSampleRate() const = 0;
     virtual INT32 GetChannels() const = 0;
     virtual INT32 GetBitsPerSample() const = 0;
+    virtual UINT64 GetAheadBytes() const = 0;
     // No references are added for the caller.
     virtual std::vector<layer::QorVELayer*> GetLayers() const = 0;
 

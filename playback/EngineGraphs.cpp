@@ -3,6 +3,7 @@
 #include "document/ElementFactories.h"
 #include "document/EngineCell.h"
 #include "document/EngineFormatIds.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/MediaInfoManager.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
@@ -119,6 +120,8 @@ MakePlayGraph(const CTDocument& document, IEngineGraphFactory& factory,
     option->SetBitsPerSample(kPreviewBitsPerSample);
     option->SetChannels(kPreviewChannels);
     option->SetSampleRate(kPreviewSampleRate);
+    // The pictures decoded ahead are held to what the frame cache may hold.
+    option->SetAheadBytes(static_cast<UINT64>(ComputeMemoryBudget().bytes));
     const CTimeStamp duration = document.GetEnd().Minus(document.GetBegin());
     option->SetDuration(ToEngineTime(duration));
     EngineLayerList layers;
@@ -220,8 +223,8 @@ std::unique_ptr<CProduceJob> PrepareProduceJob(const CTDocument& document,
     }
     option.SetJobValue(0);
 
-    const ProduceEngineFormats formats = ResolveProduceEngineFormats(
-        settings.videoCodec, settings.audioCodec, settings.container);
+    const ProduceEngineFormats formats =
+        ResolveProduceEngineFormats(settings.videoCodec, settings.audioCodec, settings.container);
     if (!audioOnly) {
         QorVE::codecs::QorVEVideoStreamInfo& video = *job->m_video.Get();
         video.SetBitRate(settings.videoBitrate * 1000);

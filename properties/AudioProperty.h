@@ -181,6 +181,8 @@ public:
     void DrawEnvelope(CDC& dc, POINT origin) { DrawWaveform(dc, origin); }
     std::vector<POINT> GetPeakPoints() const;
     std::vector<POINT> GetPolygonPoints() const;
+    // Counts the changes of the screen points: a clip's drawn bar holds the count it shows.
+    std::uint64_t GetScreenPointsRevision() const;
     std::vector<CWaveformSample> GetWaveformSamples();
     // The percent at a media time from the published copy of the envelope (-1 before the first
     // point). Any thread.
@@ -230,6 +232,7 @@ private:
     int m_pointMoved = 0;
     int m_lineMoved = 0;
     mutable std::mutex m_screenPointsMutex;
+    std::uint64_t m_screenPointsRevision = 0; // under m_screenPointsMutex
     CSemaphoreLock m_waveformLock;
 
     // The copy of the envelope the engine's threads read, swapped under its own mutex.

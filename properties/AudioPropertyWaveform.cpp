@@ -151,13 +151,16 @@ void CAudioProperty::UpdateLinePoints(double pixelsPerUnit) {
     if (!clip->GetVisibleMediaRange(v0, v1))
         return;
     const int h = clip->GetBodyRect().Height();
+    m_screenPointsRevision += m_polygonPoints.front().y != h || m_polygonPoints.back().y != h;
     m_polygonPoints.front().y = h;
     m_polygonPoints.back().y = h;
     const size_t count = std::min(m_peakPoints.size(), m_polygonPoints.size());
     for (size_t i = 1; i + 1 < count; ++i) {
         const POINT peak = m_peakPoints[i];
         const CTimeStamp tE = clip->ScaleBySpeed(rfpanel::TimeOfPixels(peak.x), 1).Plus(v0);
-        m_polygonPoints[i].y = ColumnY(h, GetValueAt(tE), peak.y, pixelsPerUnit);
+        const LONG y = ColumnY(h, GetValueAt(tE), peak.y, pixelsPerUnit);
+        m_screenPointsRevision += m_polygonPoints[i].y != y ? 1 : 0;
+        m_polygonPoints[i].y = y;
     }
 }
 
@@ -179,9 +182,21 @@ void CAudioProperty::SetScreenPoints(std::vector<POINT> peaks, std::vector<POINT
     };
     close(peaks);
     close(polygon);
+    const auto same = [](const std::vector<POINT>& a, const std::vector<POINT>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](POINT p, POINT q) { return p.x == q.x && p.y == q.y; });
+    };
     std::lock_guard<std::mutex> hold(m_screenPointsMutex);
+    if (same(m_peakPoints, peaks) && same(m_polygonPoints, polygon))
+        return;
     m_peakPoints = std::move(peaks);
     m_polygonPoints = std::move(polygon);
+    ++m_screenPointsRevision;
+}
+
+std::uint64_t CAudioProperty::GetScreenPointsRevision() const {
+    std::lock_guard<std::mutex> hold(m_screenPointsMutex);
+    return m_screenPointsRevision;
 }
 
 void CAudioProperty::DrawWaveform(CDC& dc, POINT origin) {
@@ -192,8 +207,8 @@ void CAudioProperty::DrawWaveform(CDC& dc, POINT origin) {
     paint.OffsetRect(-origin.x, -origin.y);
     CRect visible = paint;
     const CTDocument* document = clip->GetDocument();
-    if (const CTrackViewerLink* view = document ? document->GetView() : nullptr) {
-        CRect client = view->GetClientRect();
+    if (CRect client = document ? document->GetClientDrawWindow() : CRect();
+        !client.IsRectEmpty()) {
         client.OffsetRect(-origin.x, -origin.y);
         visible.IntersectRect(&paint, &client);
     }

@@ -463,8 +463,14 @@ void CTrackViewer::PaintTrackArea(CDC& dc, const CRect& update) {
     if (!area.IntersectRect(&view, &update))
         return;
     dc.FillSolidRect(Shifted(area, update), CUITheme::GetColor055());
-    if (Doc())
-        Doc()->Draw(dc, update.TopLeft());
+    if (!Doc())
+        return;
+    Doc()->Draw(dc, update.TopLeft());
+    // The bars kept are those of the drawing window's clips within a view's height.
+    CRect keep = Doc()->GetDrawWindow();
+    keep.top = Doc()->GetScrollY() - view.Height();
+    keep.bottom = Doc()->GetScrollY() + 2 * view.Height();
+    Doc()->GetDrawnBars().KeepOnly(keep);
 }
 
 void CTrackViewer::PaintRubberBand(CDC& dc, const CRect& update) {

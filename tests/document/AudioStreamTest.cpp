@@ -254,13 +254,14 @@ TEST_F(AudioStreamTest, LayingTheEnvelopeOutRebuildsOrRescalesTheWaveform) {
     EXPECT_EQ(clip->Audio().GetPolygonPoints()[10].y, 30);
 }
 
-TEST_F(AudioStreamTest, TheWaveformColumnsOfAClipAtOrOutsideTheViewsEdgesAreTheFullBuildsOnes) {
+TEST_F(AudioStreamTest, TheWaveformColumnsOfAClipAtOrOutsideTheWindowsEdgesAreTheFullBuildsOnes) {
     view.view = CRect(0, 46, 1000, 300);
     std::int32_t counter = 0;
     clip->Audio().AppendWaveformSamples(std::vector<std::int32_t>(3000, 100), 1.0, 100, counter);
     CAudioProperty& audio = clip->Audio();
-    // The clip spans pixels 0 to 500 of the timeline.
-    for (const int scroll : {0, -990, -1003, -1200, 497, 503, 520, 900}) {
+    // The clip spans pixels 0 to 500 of the timeline; the drawing window spans cells of 500
+    // from a cell left of the scroll's cell to two past the view.
+    for (const int scroll : {0, -1990, -2003, -1200, 497, 1003, 1520, 900}) {
         SCOPED_TRACE(scroll);
         document.SetScroll(scroll, 0);
         audio.SetScreenPoints({}, {}, 0, 0);
@@ -272,8 +273,8 @@ TEST_F(AudioStreamTest, TheWaveformColumnsOfAClipAtOrOutsideTheViewsEdgesAreTheF
         ASSERT_EQ(laid.size(), full.size());
         for (size_t i = 0; i < full.size(); ++i)
             EXPECT_TRUE(laid[i].x == full[i].x && laid[i].y == full[i].y) << i;
-        if (scroll == -1200 || scroll == 900) {
-            EXPECT_TRUE(laid.empty()) << "a clip well outside the view has no columns";
+        if (scroll == -2003 || scroll == 1520) {
+            EXPECT_TRUE(laid.empty()) << "a clip well outside the window has no columns";
         }
         if (scroll == 0) {
             EXPECT_FALSE(laid.empty());

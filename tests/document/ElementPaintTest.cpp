@@ -35,18 +35,22 @@ protected:
     FakeTrackView view;
 };
 
-TEST_F(ElementPaintTest, TheVisibleClientRectangleReachesPastTheViewWhereItWasCut) {
-    // 100 pixels a second. A cut edge moves out by ScaleXByStep(2 x ScaleXByStep(3)) = 6.
+TEST_F(ElementPaintTest, TheVisibleClientRectangleReachesPastTheWindowWhereItWasCut) {
+    // 100 pixels a second. Clips draw for the view (1000 wide) widened by 500 on the left and
+    // 1000 on the right, on whole cells of 500 of the scroll. A cut edge moves out by
+    // ScaleXByStep(2 x ScaleXByStep(3)) = 6.
     const struct Case {
         const char* what;
         int from, to, scrollX;
         CRect visible;
     } cases[] = {
         {"inside the view", 1, 3, 0, {100, 48, 300, 99}},
-        {"starting left of the view", 1, 3, 150, {-6, 48, 150, 99}},
-        {"ending right of the view", 9, 12, 0, {900, 48, 1006, 99}},
-        {"across the whole view", 0, 50, 100, {-6, 48, 1006, 99}},
-        {"outside the view", 20, 21, 0, {0, 0, 0, 0}},
+        {"left of the view, inside the window", 1, 3, 150, {-50, 48, 150, 99}},
+        // The window is 500 to 3000 of the timeline.
+        {"starting left of the window", 3, 8, 1150, {-656, 48, -350, 99}},
+        {"ending right of the window", 18, 25, 0, {1800, 48, 2006, 99}},
+        {"across the whole window", 0, 50, 1100, {-606, 48, 1906, 99}},
+        {"outside the window", 20, 21, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,8 +28,9 @@ protected:
 };
 
 TEST_F(MediaPaintTest, TheVisibleMediaRangeIsTheShownPartInMediaTime) {
-    // The default zoom shows 100 pixels a second, so a scroll of x pixels starts the window at
-    // x / 100 s and a view w pixels wide ends it w / 100 s later.
+    // The default zoom shows 100 pixels a second. Clips draw for the view widened by a cell (half
+    // the view) on the left and two on the right, the cells counted from 0: a scroll of x
+    // pixels over a view w pixels wide starts the window at (x rounded down to w / 2) - w / 2.
     const struct Case {
         const char* what;
         int scrollX;
@@ -39,17 +40,17 @@ TEST_F(MediaPaintTest, TheVisibleMediaRangeIsTheShownPartInMediaTime) {
         CTimeStamp from;
         CTimeStamp to;
     } cases[] = {
-        {"window 5 s to 15 s holds the whole clip", 500, 1000, 1.0, true, {2, 0}, {7, 0}},
-        // From = 2 + (12 - 10), to = 2 + (15 - 10).
-        {"window 12 s to 22 s cuts the begin", 1200, 1000, 1.0, true, {4, 0}, {7, 0}},
-        // From = 2 + (13 - 10), to = 2 + (14 - 10).
-        {"window 13 s to 14 s inside the clip", 1300, 100, 1.0, true, {5, 0}, {6, 0}},
-        // At speed 2 a second of timeline is two of media: 2 + 2 x 2, 2 + 2 x 5.
-        {"double speed", 1200, 1000, 2.0, true, {6, 0}, {12, 0}},
+        {"window 0 s to 25 s holds the whole clip", 500, 1000, 1.0, true, {2, 0}, {7, 0}},
+        // From = 2 + (11 - 10), to = 2 + (15 - 10).
+        {"window 11 s to 16 s cuts the begin", 1200, 200, 1.0, true, {3, 0}, {7, 0}},
+        // From = 2 + (10.4 - 10), to = 2 + (14.4 - 10).
+        {"window 10.4 s to 14.4 s inside the clip", 1120, 160, 1.0, true, {2, 12}, {6, 12}},
+        // At speed 2 a second of timeline is two of media: 2 + 2 x 1, 2 + 2 x 5.
+        {"double speed", 1200, 200, 2.0, true, {4, 0}, {12, 0}},
         // The window ends at the clip's begin: touching counts as shown, for no length.
-        {"window 0 s to 10 s touches the begin", 0, 1000, 1.0, true, {2, 0}, {2, 0}},
-        {"window 0 s to 9 s ends before the clip", 0, 900, 1.0, false, {}, {}},
-        {"window 16 s to 26 s starts after the clip", 1600, 1000, 1.0, false, {}, {}},
+        {"window 5 s to 10 s touches the begin", 600, 200, 1.0, true, {2, 0}, {2, 0}},
+        {"window 4 s to 9 s ends before the clip", 590, 200, 1.0, false, {}, {}},
+        {"window 16 s to 21 s starts after the clip", 1700, 200, 1.0, false, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,4 +1,5 @@
 #include "engine/GraphFrames.h"
+#include "engine/LayerPlayer.h"
 #include "engine/PlayerService.h"
 #include "engine_api/PlayOptions.h"
 #include "tests/engine/GraphTestSupport.h"
@@ -303,6 +304,22 @@ TEST(GraphBadInputTest, AGraphWithoutLayersDeliversEmptyFrameSets) {
     ASSERT_TRUE(player.ReadVideoFrameSet(&record));
     EXPECT_TRUE(record.images.empty());
     EXPECT_TRUE(record.masks.empty());
+}
+
+// The caller's bound of the pictures decoded ahead reaches the graph; without one the
+// engine's own holds.
+TEST(GraphAheadTest, TheOptionsAheadBoundReachesTheGraph) {
+    for (const UINT64 bytes : {UINT64{0}, UINT64{48} << 20}) {
+        SCOPED_TRACE(bytes);
+        auto option = MakePlayOption({}, 3);
+        option->SetAheadBytes(bytes);
+        EXPECT_EQ(option->GetAheadBytes(), bytes);
+        impl::LayerPlayer player;
+        ASSERT_TRUE(player.Open(*option.Get()));
+        EXPECT_EQ(player.AheadBytes(), bytes ? size_t(bytes) : impl::kGraphAheadBytes);
+        player.Close();
+        EXPECT_EQ(player.AheadBytes(), 0u);
+    }
 }
 
 // A preview decodes each cell on one thread whatever the cores; a produce shares the cores left

@@ -1,6 +1,7 @@
 #include "RecordingEngine.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementFactories.h"
+#include "document/MediaFrameCacheManager.h"
 #include "document/TDocument.h"
 #include "document/TMedia.h"
 #include "document/TTrack.h"
@@ -88,10 +89,12 @@ protected:
 };
 
 TEST_F(GraphTest, TheOptionsFixedValuesComeFirstTheLayerListLast) {
-    EXPECT_EQ(PlayGraph(), (Lines{"width 1920", "height 1920", "rate 30", "format 21",
-                                  "aspect.h 16", "aspect.v 9", "bits 16", "channels 2",
-                                  "samples 44100", "duration 0:0@30", "layer.id " + Id(Track(1)),
-                                  "layer.length 0:0@30", "layer.cells", "layers " + Id(Track(1))}));
+    EXPECT_EQ(PlayGraph(),
+              (Lines{"width 1920", "height 1920", "rate 30", "format 21", "aspect.h 16",
+                     "aspect.v 9", "bits 16", "channels 2", "samples 44100",
+                     "ahead " + std::to_string(static_cast<UINT64>(ComputeMemoryBudget().bytes)),
+                     "duration 0:0@30", "layer.id " + Id(Track(1)), "layer.length 0:0@30",
+                     "layer.cells", "layers " + Id(Track(1))}));
 }
 
 TEST_F(GraphTest, LayersRunBottomUpAndCellsSkipCaptionsMissingMediaAndDisabledTracks) {
@@ -119,7 +122,7 @@ TEST_F(GraphTest, LayersRunBottomUpAndCellsSkipCaptionsMissingMediaAndDisabledTr
                             "layer.cells " + Id(*video) + " " + Id(*overlay) + " " +
                                 Id(*annotation),
                             "layers " + Id(*bottom) + " " + Id(*middle) + " " + Id(*top)};
-    EXPECT_EQ(Lines(lines.begin() + 9, lines.end()), expected);
+    EXPECT_EQ(Lines(lines.begin() + 10, lines.end()), expected);
     EXPECT_FALSE(engine.layers[0]->HasCellList());
 }
 

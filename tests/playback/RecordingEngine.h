@@ -130,6 +130,7 @@ public:
     void SetSampleRate(INT32 v) override { log.Add("samples " + std::to_string(v)); }
     void SetChannels(INT32 v) override { log.Add("channels " + std::to_string(v)); }
     void SetBitsPerSample(INT32 v) override { log.Add("bits " + std::to_string(v)); }
+    void SetAheadBytes(UINT64 v) override { log.Add("ahead " + std::to_string(v)); }
     void SetLayers(const std::vector<QorVE::layer::QorVELayer*>& list) override {
         layers = list;
         std::string line = "layers";
@@ -149,6 +150,7 @@ public:
     INT32 GetSampleRate() const override { return 0; }
     INT32 GetChannels() const override { return 0; }
     INT32 GetBitsPerSample() const override { return 0; }
+    UINT64 GetAheadBytes() const override { return 0; }
     std::vector<QorVE::layer::QorVELayer*> GetLayers() const override { return layers; }
 
     Log& log;

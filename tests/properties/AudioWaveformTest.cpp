@@ -263,9 +263,10 @@ TEST_F(WaveformRenderTest, TheShapeIsFilledInsideTheClipBody) {
             << probe.x << "," << probe.y;
 }
 
-TEST_F(WaveformRenderTest, AScrolledClipIsCutToTheView) {
-    // Scrolled down by 30: the body shows from client y 16 to 76, and the ruler band is no
-    // longer kept free by the view; the visible rows are drawn from the right source rows.
+TEST_F(WaveformRenderTest, AClipScrolledDownDrawsEachRowFromItsSourceRow) {
+    // Scrolled down by 30: the body shows from client y 16 to 76. Nothing is cut up or down
+    // (the view's clip and its ruler band cover what lies above the view), so a bar drawn
+    // once serves every vertical offset; each row comes from the right source row.
     Append(Steady(300, 100));
     Audio().BuildScreenPoints(1.0, Audio().GetPixelsPerPercent());
     document.SetScroll(0, 30);
@@ -275,7 +276,9 @@ TEST_F(WaveformRenderTest, AScrolledClipIsCutToTheView) {
     const COLORREF fill = CUITheme::GetColor106();
     EXPECT_TRUE(ColorNear(canvas.At(100, 45), fill, 8));
     EXPECT_TRUE(ColorNear(canvas.At(100, 70), fill, 8));
-    EXPECT_TRUE(ColorNear(canvas.At(100, 30), RGB(0, 0, 0), 8));
+    EXPECT_TRUE(ColorNear(canvas.At(100, 30), fill, 8));
+    EXPECT_TRUE(ColorNear(canvas.At(100, 10), RGB(0, 0, 0), 8)) << "above the body";
+    EXPECT_TRUE(ColorNear(canvas.At(100, 80), RGB(0, 0, 0), 8)) << "below the body";
 }
 
 } // namespace

@@ -53,6 +53,40 @@ protected:
     }
 };
 
+// A memory DC of the given size.
+class Canvas {
+public:
+    Canvas(int width, int height) {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, width, height);
+        previous = dc.SelectObject(&bitmap);
+    }
+    ~Canvas() { dc.SelectObject(previous); }
+    CDC dc;
+    CBitmap bitmap;
+    CBitmap* previous = nullptr;
+};
+
+// A caption that notes each time it draws.
+class CountingCaption : public CTCaption {
+public:
+    CountingCaption(CTContainer* parent, CTDocument* document, std::vector<const CTElement*>& drawn)
+        : CTCaption(parent, document), m_drawn(drawn) {}
+    void Draw(CDC& dc, POINT origin) override {
+        m_drawn.push_back(this);
+        CTCaption::Draw(dc, origin);
+    }
+
+private:
+    std::vector<const CTElement*>& m_drawn;
+};
+
+// The colour a window shows at a client point.
+inline COLORREF Pixel(const CWnd& window, int x, int y) {
+    const DWORD argb = rf::mfc::test::WindowPixel(window.GetSafeHwnd(), x, y);
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
 // The viewer with a record of each paint's update rectangle and region.
 class ProbeViewer : public CTrackViewer {
 public:

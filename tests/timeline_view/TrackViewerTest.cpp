@@ -12,34 +12,6 @@ namespace {
 
 using namespace rf::mfc::test;
 
-// A memory DC of the given size.
-class Canvas {
-public:
-    Canvas(int width, int height) {
-        dc.CreateCompatibleDC(nullptr);
-        bitmap.CreateCompatibleBitmap(&dc, width, height);
-        previous = dc.SelectObject(&bitmap);
-    }
-    ~Canvas() { dc.SelectObject(previous); }
-    CDC dc;
-    CBitmap bitmap;
-    CBitmap* previous = nullptr;
-};
-
-// A caption that notes each time it draws.
-class CountingCaption : public CTCaption {
-public:
-    CountingCaption(CTContainer* parent, CTDocument* document, std::vector<const CTElement*>& drawn)
-        : CTCaption(parent, document), m_drawn(drawn) {}
-    void Draw(CDC& dc, POINT origin) override {
-        m_drawn.push_back(this);
-        CTCaption::Draw(dc, origin);
-    }
-
-private:
-    std::vector<const CTElement*>& m_drawn;
-};
-
 class TrackViewerTest : public TimelineWindowTest {
 protected:
     void SetUp() override {
@@ -76,12 +48,6 @@ protected:
     std::vector<std::shared_ptr<CTCaption>> clips;
     std::vector<const CTElement*> drawn;
 };
-
-// The colour the viewer shows at a client point.
-COLORREF Pixel(const CWnd& window, int x, int y) {
-    const DWORD argb = rf::mfc::test::WindowPixel(window.GetSafeHwnd(), x, y);
-    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
-}
 
 // True when the region covers some of the rectangle.
 bool Meets(const CRgn& region, const CRect& rect) {
@@ -282,6 +248,8 @@ TEST_F(TrackViewerTest, APlayheadMoveRepaintsItsTwoStripsAndOnlyTheClipsInThem) 
     viewer.Invalidate(TRUE);
     PumpMessages();
     const int oldX = PlayheadViewX();
+    // Without their bars, the clips that repaint draw again.
+    document.GetDrawnBars().Clear();
     drawn.clear();
     viewer.regions.clear();
     EXPECT_EQ(Playhead(5 * 30 + 15), 1);
