@@ -8,7 +8,6 @@
 #include "app/LibraryWnd.h"
 #include "app/MediaImport.h"
 #include "app/ProjectFlows.h"
-#include "shell/RecorderHandOff.h"
 #include "app/ReelforgeApp.h"
 #include "app/SingleInstance.h"
 #include "app/TitleBarManager.h"
@@ -48,6 +47,7 @@
 #include "settings/TipWindowText.h"
 #include "shell/PathHelpers.h"
 #include "shell/ProductName.h"
+#include "shell/RecorderHandOff.h"
 #include "timeline_view/TimelineMessages.h"
 
 #include <cstdlib>

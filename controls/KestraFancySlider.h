@@ -7,8 +7,8 @@
 #include "controls/KestraFancySliderRenderer.h"
 
 #include <functional>
-#include <utility>
 #include <memory>
+#include <utility>
 
 constexpr UINT WM_FANCYSLIDER_CHANGED = WM_USER + 50;  // 1074
 constexpr UINT WM_FANCYSLIDER_HOVER = WM_USER + 51;    // 1075

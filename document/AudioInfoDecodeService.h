@@ -8,8 +8,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <mutex>
+#include <utility>
 
 class CAudioInfo;
 

@@ -129,8 +129,7 @@ CString CTImage::GetTypeDisplayName() const {
 }
 
 int CTImage::CanAddFilter(int filterId) const {
-    return IsEditable() && m_propertyController &&
-           m_propertyController->HasRoomForFilter(filterId);
+    return IsEditable() && m_propertyController && m_propertyController->HasRoomForFilter(filterId);
 }
 
 int CTImage::CanAddAnimation() const {
