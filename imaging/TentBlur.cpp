@@ -259,55 +259,6 @@ RF_AVX2 bool IntLanesAvx2(i64 D, bool renormalize, const Strip<Sample>& line, Su
 }
 #endif
 
-// The fractional tent of half-width below 2 (f = 1) has three taps, alpha, 1 + alpha and alpha
-// over W, and its truncated edge weights are zero: the sums are made directly, each sample once.
-template <class Sample, bool kRoundHalfUp>
-RF_LANES void ThreeTaps(const Sample* __restrict a, const Sample* __restrict b,
-                        const Sample* __restrict c, Sample* __restrict y, int count, float alpha,
-                        float W) {
-    const float middle = 1.0f + alpha;
-    for (int i = 0; i < count; ++i)
-        y[i] = ToSample<Sample, kRoundHalfUp>(
-            ((alpha * float(a[i]) + middle * float(b[i])) + alpha * float(c[i])) / W);
-}
-
-// One block of rows through both passes: down the columns from the input into the output,
-// then along each output row in place (through `line`, the row edge-extended by a pixel).
-template <class Sample, bool kRoundHalfUp, int channels>
-RF_LANES void ThreeTapRows(const Sample* const* in, Sample* const* out, int width, int height,
-                           int first, int last, float alpha, float W, Sample* line) {
-    const int count = width * channels;
-    for (int k = first; k < last; ++k) {
-        ThreeTaps<Sample, kRoundHalfUp>(in[std::max(k - 1, 0)], in[k],
-                                        in[std::min(k + 1, height - 1)], out[k], count, alpha, W);
-        Sample* row = out[k];
-        for (int ch = 0; ch < channels; ++ch) {
-            line[ch] = row[ch];
-            line[channels + count + ch] = row[count - channels + ch];
-        }
-        for (int i = 0; i < count; ++i)
-            line[channels + i] = row[i];
-        ThreeTaps<Sample, kRoundHalfUp>(line, line + channels, line + 2 * channels, row, count,
-                                        alpha, W);
-    }
-}
-
-template <class Sample, bool kRoundHalfUp, int channels>
-void ThreeTapRowsPlain(const Sample* const* in, Sample* const* out, int width, int height,
-                       int first, int last, float alpha, float W, Sample* line) {
-    ThreeTapRows<Sample, kRoundHalfUp, channels>(in, out, width, height, first, last, alpha, W,
-                                                 line);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-template <class Sample, bool kRoundHalfUp, int channels>
-RF_AVX2 void ThreeTapRowsAvx2(const Sample* const* in, Sample* const* out, int width, int height,
-                              int first, int last, float alpha, float W, Sample* line) {
-    ThreeTapRows<Sample, kRoundHalfUp, channels>(in, out, width, height, first, last, alpha, W,
-                                                 line);
-}
-#endif
-
 // The state of one call shared by its chunks: the continue flag and the finished lines.
 class CTentRun {
 public:
@@ -421,39 +372,6 @@ int RunPasses(const TentImage& image, const CGaussianBlurParams& params, Lanes l
     return run.KeepGoing() ? 1 : 0;
 }
 
-// The three-tap tent over blocks of rows on the pool; progress counts the rows, each block
-// once through both passes.
-template <class Sample, bool kRoundHalfUp, int channels>
-int RunThreeTaps(const FracGeometry& g, const TentImage& image, const CGaussianBlurParams& params) {
-    const int width = image.width, height = image.height;
-    std::vector<const Sample*> inRows(static_cast<std::size_t>(height));
-    std::vector<Sample*> outRows(static_cast<std::size_t>(height));
-    for (int r = 0; r < height; ++r) {
-        inRows[std::size_t(r)] = reinterpret_cast<const Sample*>(image.inputRows[r]);
-        outRows[std::size_t(r)] = reinterpret_cast<Sample*>(image.outputRows[r]);
-    }
-    const bool vector = VectorLanes();
-    CTentRun run(params, height);
-    rfpar::ForRanges(0, height, kBlockRows, [&](int first, int last) {
-        std::vector<Sample> line(std::size_t(width + 2) * channels);
-        for (int r = first; r < last && run.KeepGoing(); r += kBlockRows) {
-            const int end = std::min(r + kBlockRows, last);
-#if defined(__x86_64__) || defined(__i386__)
-            if (vector)
-                ThreeTapRowsAvx2<Sample, kRoundHalfUp, channels>(inRows.data(), outRows.data(),
-                                                                 width, height, r, end, g.alpha,
-                                                                 g.W, line.data());
-            else
-#endif
-                ThreeTapRowsPlain<Sample, kRoundHalfUp, channels>(inRows.data(), outRows.data(),
-                                                                  width, height, r, end, g.alpha,
-                                                                  g.W, line.data());
-            run.LinesDone(end - r);
-        }
-    });
-    return run.KeepGoing() ? 1 : 0;
-}
-
 int LayoutBits(TentLayout layout) {
     switch (layout) {
     case TentLayout::Colour24:
@@ -549,16 +467,6 @@ int TentBlur(TentLayout layout, const TentImage& image, const CGaussianBlurParam
     }
     // The largest truncated edge weight times the largest sample decides the product width.
     const i64 maxWeight = g.f * (g.f - 1) / 2 + 2 * g.f;
-    if (g.f == 1) {
-        switch (layout) {
-        case TentLayout::Colour24:
-            return RunThreeTaps<std::uint8_t, true, 3>(g, image, params);
-        case TentLayout::Gray8:
-            return RunThreeTaps<std::uint8_t, false, 1>(g, image, params);
-        default:
-            return RunThreeTaps<std::uint16_t, false, 1>(g, image, params);
-        }
-    }
     switch (layout) {
     case TentLayout::Colour24:
         return FitsIn32(maxWeight, 255)

@@ -1,8 +1,7 @@
 // The CPU passes of the Gaussian blur: a separable tent (triangle) filter, one pass down every
 // column from the input into the output, then one pass along every row in place. Running sums
 // make the work per sample the same at every radius. TentBlur has a fractional half-width and
-// single-precision sums (below a half-width of 2, three taps summed directly); TentBlurInt a
-// whole-number half-width and integer sums.
+// single-precision sums; TentBlurInt a whole-number half-width and integer sums.
 //
 // Lines run on the worker pool in ThreadCount() chunks (the results do not depend on the
 // split); neighbouring columns, and in the row pass neighbouring rows, run side by side in
@@ -28,9 +27,7 @@ struct TentImage {
 // 1 when both passes ran to the end. 0 when the bit count does not suit the layout (the output
 // untouched), on a cancel through params' progress (the output partly filtered; a cancel in
 // the column pass skips the row pass), or for a radius whose half-width no line can hold.
-// Progress counts width + height lines (for a fractional half-width below 2, whose three taps
-// take both passes a block of rows at a time, height lines) and is reported from the calling
-// thread.
+// Progress counts width + height lines and is reported from the calling thread.
 int TentBlur(TentLayout layout, const TentImage& image, const CGaussianBlurParams& params);
 int TentBlurInt(TentLayout layout, const TentImage& image, const CGaussianBlurParams& params);
 
