@@ -189,10 +189,11 @@ struct Variant {
 const Variant kVariants[] = {
     // 4000: the whole-number sums of 8-bit samples leave 32 bits (D = 3001); 6000: so do the
     // fractional edge weights' products (f = 4500).
-    {TentLayout::Colour24, "colour", {0, 1, 2.5f, 5, 10, 30}, {4000, 6000}},
-    {TentLayout::Gray8, "gray 8", {0, 1, 2.5f, 5, 10, 30}, {4000, 6000}},
+    // 2 and 2.3: the largest radii of three taps (half-width below 2).
+    {TentLayout::Colour24, "colour", {0, 1, 2, 2.3f, 2.5f, 5, 10, 30}, {4000, 6000}},
+    {TentLayout::Gray8, "gray 8", {0, 1, 2, 2.3f, 2.5f, 5, 10, 30}, {4000, 6000}},
     // 250: the whole-number sums of 16-bit samples leave 32 bits (D = 189 > 181).
-    {TentLayout::Gray16, "gray 16", {0, 1, 2.5f, 5, 10, 30, 127, 127.5f}, {250}},
+    {TentLayout::Gray16, "gray 16", {0, 1, 2, 2.5f, 5, 10, 30, 127, 127.5f}, {250}},
     {TentLayout::Gray16Wide, "gray 16 wide", {127.5f, 130}, {250, 400}},
 };
 
@@ -283,18 +284,22 @@ TEST(TentBlurTest, ThreadCountAndVectorLanesDoNotChangeABit) {
                 SCOPED_TRACE(std::string(v.name) + (integer ? " whole" : " fractional") +
                              (renorm ? " renormalised" : " plain"));
                 const Picture in = RandomPicture(301, 157, v.layout, 11);
-                const float radius = v.layout == TentLayout::Gray16Wide ? 140.0f : 9.5f;
-                rfpar::SetThreadLimit(4);
-                SetTentVectorFormsForTesting(1);
-                const Picture four = Blur(in, v.layout, radius, renorm, integer);
-                rfpar::SetThreadLimit(1);
-                const Picture one = Blur(in, v.layout, radius, renorm, integer);
-                SetTentVectorFormsForTesting(0);
-                const Picture plain = Blur(in, v.layout, radius, renorm, integer);
-                rfpar::SetThreadLimit(0);
-                SetTentVectorFormsForTesting(-1);
-                EXPECT_EQ(four.bits, one.bits);
-                EXPECT_EQ(plain.bits, one.bits);
+                // 2: three taps; 9.5 and 140: wider tents.
+                for (const float radius :
+                     {v.layout == TentLayout::Gray16Wide ? 140.0f : 9.5f, 2.0f}) {
+                    SCOPED_TRACE(radius);
+                    rfpar::SetThreadLimit(4);
+                    SetTentVectorFormsForTesting(1);
+                    const Picture four = Blur(in, v.layout, radius, renorm, integer);
+                    rfpar::SetThreadLimit(1);
+                    const Picture one = Blur(in, v.layout, radius, renorm, integer);
+                    SetTentVectorFormsForTesting(0);
+                    const Picture plain = Blur(in, v.layout, radius, renorm, integer);
+                    rfpar::SetThreadLimit(0);
+                    SetTentVectorFormsForTesting(-1);
+                    EXPECT_EQ(four.bits, one.bits);
+                    EXPECT_EQ(plain.bits, one.bits);
+                }
             }
 }
 
