@@ -188,7 +188,12 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
                    unsigned(GetLastError()));
     // Whether this play has shown a frame yet.
     bool shownThisPlay = false;
+    unsigned play = m_playsStarted.load();
     while (!m_quit) {
+        if (const unsigned now = m_playsStarted.load(); now != play) {
+            play = now;
+            shownThisPlay = false;
+        }
         LARGE_INTEGER start{};
         LARGE_INTEGER end{};
         QueryPerformanceCounter(&start);
@@ -485,6 +490,7 @@ void CRFEditablePreviewController::Play() {
     m_playStarting = 0;
     if (!IsStopped())
         return;
+    m_playsStarted.fetch_add(1);
     SetStopped(0);
     if (m_soundEnabled && m_soundDevice.IsOpen())
         m_soundDevice.Pause(0);

@@ -124,6 +124,9 @@ public:
     std::atomic<int> m_playState{1};
     // Set when a volume envelope changed: the next play builds the graph again first.
     std::atomic<int> m_refreshOnPlay{0};
+    // Counts the plays started, so that the frame clock knows each play's first frame even when
+    // a stop and the next play both come within one of its sleeps.
+    std::atomic<unsigned> m_playsStarted{0};
 
     int IsStopped() const;
     // The colour picker's eyedropper is picking (1) or not (0): while it is and the preview is

@@ -433,6 +433,44 @@ TEST_F(PreviewControllerTest, APlaysFirstFrameStaysHalfAPeriodWhenTheSoundStarts
     EXPECT_EQ(listener.times[first].ToFrameCount(), listener.times[first - 1].ToFrameCount() + 1);
 }
 
+TEST_F(PreviewControllerTest, AStopAndAPlayWithinOneSleepOfTheFrameClockHoldTheNewPlaysFirstFrame) {
+    Attach();
+    ApplyGraph();
+    const auto shown = [&] {
+        const std::lock_guard guard(listener.mutex);
+        return listener.times.size();
+    };
+    std::vector<std::uint8_t> buffer(882);
+    const auto mix = [&] {
+        CRFEditablePreviewController::PreviewAudioCallback(controller.get(), buffer.data(),
+                                                           int(buffer.size()));
+    };
+    // A play's start as the device takes 70 ms of sound at once, then frames as the clock runs.
+    const auto playUntilShown = [&](std::size_t frames) {
+        const std::size_t before = shown();
+        controller->Play();
+        for (int n = 0; n < 14; ++n)
+            mix();
+        for (int step = 0; step < 4000 && shown() < before + frames; ++step) {
+            clock.Advance(250us);
+            if (step % 20 == 0)
+                mix();
+            std::this_thread::sleep_for(200us);
+        }
+        return before;
+    };
+    playUntilShown(3);
+    // The frame clock sleeps on the test's clock, which stands still through the stop and the
+    // next play: it never sees the play stopped.
+    controller->Stop(0, 0);
+    const std::size_t first = playUntilShown(3) + 1;
+    controller->Stop(0, 0);
+    const std::lock_guard guard(listener.mutex);
+    ASSERT_GT(listener.times.size(), first) << "the second play shows frames";
+    const auto& at = listener.reportedAt;
+    EXPECT_GE(at[first] - at[first - 1], 16ms) << "the second play's first frame is held too";
+}
+
 // --- the waits --------------------------------------------------------------------------------
 
 // A frame clock driven by the pacer, its passes taking `work` and every sleep waking `late`
