@@ -221,7 +221,7 @@ public:
     bool SetTimelineScrollX(int position, int drag);
     // The document's offset and what follows it: the handles and, past the drawing window's
     // cell, the waveform outlines.
-    static void ScrollDocumentTo(CTDocument& document, int position);
+    static void ScrollDocumentTo(CTDocument& document, int position, bool relayout);
     const CRect& GetPaneRect(PaneRect which) const { return m_paneRects[which]; }
     // The canvas and edit panes as their classes, or null.
     CCanvasWnd* GetCanvasWnd() const;

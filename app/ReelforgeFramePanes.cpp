@@ -512,12 +512,14 @@ LRESULT CReelforgeFrame::OnSetTimelineScrollX(WPARAM wParam, LPARAM lParam) {
 }
 
 // The waveform outlines follow the clips' drawing window: a scroll within its cell leaves them
-// as they are.
-void CReelforgeFrame::ScrollDocumentTo(CTDocument& document, int position) {
+// as they are. A call at the scroll the document already has, or with a new range or page, comes
+// after the clips or the view changed size, and lays them out again.
+void CReelforgeFrame::ScrollDocumentTo(CTDocument& document, int position, bool relayout) {
     const CRect window = document.GetDrawWindow();
+    relayout = relayout || position == document.GetScrollX();
     document.SetScroll(position, document.GetScrollY());
     document.RelayoutHandles();
-    if (document.GetDrawWindow() != window)
+    if (relayout || document.GetDrawWindow() != window)
         document.UpdateEnvelopeScreenPoints(1);
 }
 
@@ -545,7 +547,9 @@ bool CReelforgeFrame::SetTimelineScrollX(int position, int drag) {
                     position,
                     0};
     m_scrollControl.SetScrollInfo(&info, TRUE);
-    ScrollDocumentTo(*document, position);
+    ScrollDocumentTo(*document, position,
+                     /*relayout=*/current.nMax != maximum ||
+                         static_cast<int>(current.nPage) != page);
     return true;
 }
 
@@ -604,7 +608,7 @@ void CReelforgeFrame::OnHScroll(UINT code, UINT, CScrollBar* bar) {
         SCROLLINFO set{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0};
         m_scrollControl.SetScrollInfo(&set, TRUE);
     }
-    ScrollDocumentTo(*document, position);
+    ScrollDocumentTo(*document, position, /*relayout=*/width < info.nMax);
     if (CWnd* viewWindow = ViewWindow(*document))
         viewWindow->PostMessage(kMsgTimelineScrolled, 0, 0);
     Default();
