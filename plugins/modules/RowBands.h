@@ -28,6 +28,8 @@ unsigned ForRowBands(int rows, const Band& band) {
             band(int(std::int64_t(rows) * i / bands), int(std::int64_t(rows) * (i + 1) / bands));
     };
     std::vector<std::thread> threads;
+    // Room made first, so that a thread once started is never lost to a growing vector.
+    threads.reserve(std::size_t(bands - 1));
     for (int i = 1; i < bands; ++i) {
         try {
             threads.emplace_back(run, i);
