@@ -413,7 +413,12 @@ RF_RAW_AVX2 inline void StoreGreen(Cross8& x, __m256i g, int* here, WORD* cur) {
     const __m256i sites = EvenLanes();
     _mm256_maskstore_epi32(here, sites, _mm256_sub_epi32(g, x.t));
     x.centre.c[1] = _mm256_blendv_epi8(x.centre.c[1], g, sites);
-    Store8(x.centre, cur);
+    // Only the sites' greens are written: the threads on the rows around read this row's other
+    // samples meanwhile, as the general rows leave them.
+    alignas(32) int greens[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(greens), g);
+    for (int i = 0; i < 8; i += 2)
+        cur[4 * i + 1] = WORD(std::clamp(greens[i], 0, 65535));
 }
 
 } // namespace
