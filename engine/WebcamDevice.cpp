@@ -37,6 +37,7 @@ bool RegisterCaptureDevices() {
             reinterpret_cast<RegisterAll>(dlsym(library, "avdevice_register_all"));
         if (!registerAll) {
             LogError("engine", "find avdevice_register_all in %s: %s", name.c_str(), dlerror());
+            dlclose(library);
             return false;
         }
         registerAll();
