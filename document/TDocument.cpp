@@ -204,19 +204,11 @@ CTElement* CTDocument::GetExpandedElement() const {
     // Each track asks while it draws: the answer is found once a paint.
     if (m_expandedWhileDrawing)
         return *m_expandedWhileDrawing;
-    // The tracks' clips are read in place; other containers collect theirs.
-    for (const auto& child : m_children) {
-        const auto* container = dynamic_cast<const CTContainer*>(child.get());
-        if (!child->IsContainer() || !container)
-            continue;
-        ElementList collected;
-        const bool track = dynamic_cast<const CTTrack*>(container) != nullptr;
-        if (!track)
-            container->CollectAllElements(collected);
-        for (const auto& element : track ? container->GetChildren() : collected)
-            if (element->ArePropertyRowsExpanded())
-                return element.get();
-    }
+    ElementList all;
+    CollectAllElements(all);
+    for (const auto& element : all)
+        if (element->ArePropertyRowsExpanded())
+            return element.get();
     return nullptr;
 }
 
