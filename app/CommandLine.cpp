@@ -13,8 +13,8 @@ constexpr const wchar_t* kMediaExtensionLists[] = {
     L"JPG;JPEG;PNG;BMP;GIF;HEIC",
     L"TIF;TIFF;WEBP",
     // camera RAW pictures, developed by the still-image source
-    L"DNG;CR2;CR3;CRW;NEF;NRW;ARW;SRF;SR2;ORF;RW2;RAF;PEF;SRW;ERF;MRW;DCR;KDC;3FR;IIQ;MOS;MEF;RWL;"
-    L"X3F",
+    (L"DNG;CR2;CR3;CRW;NEF;NRW;ARW;SRF;SR2;ORF;RW2;RAF;PEF;SRW;ERF;MRW;DCR;KDC;3FR;IIQ;MOS;MEF;RWL;"
+     L"X3F"),
     L"WMA;MP3;WAV;AAC;AC3;OGG;M4A",
     L"FLAC;OPUS;OGA;MKA",
     L"AVI;MP4;MPG;MPEG;WMV;FLV;MOV;TS;MTS;M2TS;ASF;M4V",

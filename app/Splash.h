@@ -29,6 +29,7 @@ public:
     CSplashWnd();
     ~CSplashWnd() override;
 
+    using CWnd::Create;
     // Loads the picture and makes the hidden owner and the splash, centred on the screen.
     virtual BOOL Create();
     virtual BOOL LoadSplashBitmap();
@@ -114,6 +115,7 @@ public:
     // it to end. False when no splash was shown.
     virtual bool HideSplash(CWnd* focus);
 
+    using CWinThread::OnThreadMessage;
     // The application passes its thread messages here: the splash's timer is one.
     bool OnThreadMessage(const MSG& msg);
     CSplashThread* GetThread() const { return m_thread.get(); }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kViewMenuId = 34145;
+[[maybe_unused]] constexpr int kViewMenuId = 34145;
 constexpr UINT kLibraryPaneItem = 34146;
 
 std::unique_ptr<CTitleBarManager>& Instance() {

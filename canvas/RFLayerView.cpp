@@ -38,7 +38,7 @@ constexpr UINT kMsgRunToolSync = WM_USER + 120;
 constexpr UINT kMsgRunLayoutView = WM_USER + 121;
 constexpr UINT kMsgPaintNow = WM_USER + 122;
 
-constexpr UINT kMenuFitItem = 10007;
+[[maybe_unused]] constexpr UINT kMenuFitItem = 10007;
 // Window pixels a layer's hit area reaches beyond its picture.
 constexpr int kHitMargin = 4;
 constexpr float kBandOpacity = 0.9f;

@@ -25,6 +25,7 @@ public:
         m_iconWidth = width;
         m_iconHeight = height;
     }
+    using CWnd::Create;
     // The whole window's screen rectangle, tail included; owner null means the main window.
     bool Create(const RECT& screenRect, CWnd* owner);
     void ShowTip();

@@ -49,6 +49,7 @@ private:
 
 class CLinkGroupList : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     CLinkGroup* AddGroup(const CString& caption);
     int GetGroupCount() const { return static_cast<int>(m_groups.size()); }

@@ -55,6 +55,7 @@ protected:
     RFDialogCaptionButton* ActiveButton();
     void ClearButtonStates();
     void RepaintFrame();
+    using CWnd::OnMoving;
     // The window at the rectangle the move proposes.
     void OnMoving(const RECT* proposed);
 

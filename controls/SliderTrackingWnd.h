@@ -12,6 +12,7 @@ public:
     CSliderTrackingWnd();
     ~CSliderTrackingWnd() override;
 
+    using CWnd::Create;
     // At the screen rectangle, owned by owner (the main window when null); shown unactivated.
     BOOL Create(const RECT& screenRect, CWnd* owner);
 

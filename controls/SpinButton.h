@@ -21,6 +21,7 @@ struct UDACCEL {
 class CSpinButton : public CWnd {
 public:
     CSpinButton();
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     void SetRange32(int lower, int upper);

@@ -31,7 +31,6 @@ struct Depth<BYTE> {
     static constexpr int kMax = 255;
     static constexpr int kEntries = 256;
     static constexpr int kGainLimit = 128;
-    static constexpr double kGainStep = kGainStep8;
     static constexpr double kAmountScale = 63.75;
     static constexpr double kOverlayScale = 150.0 / 255.0;
 };
@@ -40,7 +39,6 @@ struct Depth<WORD> {
     static constexpr int kMax = 65535;
     static constexpr int kEntries = 65536;
     static constexpr int kGainLimit = 32767;
-    static constexpr double kGainStep = kGainStep16;
     static constexpr double kAmountScale = 16383.75;
     static constexpr double kOverlayScale = 151.1764705882353;
 };

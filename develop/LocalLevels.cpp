@@ -76,8 +76,6 @@ inline BYTE BoxValue(std::uint32_t sum, int k, int n, const BYTE* rounding) {
     return k == n ? rounding[sum] : BYTE(sum / std::uint32_t(k));
 }
 
-const LocalLevelTuning kDefaultTuning{};
-
 } // namespace
 
 void BuildLocalLevelWeights(const LocalLevelTuning& tuning, std::int32_t weights[512],

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::uint32_t kDeliveryRows = kStepRowsTopDown | kStepRowsBottomUp;
 constexpr std::uint32_t kDeliveryColumns = kStepColumnsLeftToRight | kStepColumnsRightToLeft;
-constexpr std::uint32_t kStartPageFlags = 0x200 | 0x400 | 0x800;
+[[maybe_unused]] constexpr std::uint32_t kStartPageFlags = 0x200 | 0x400 | 0x800;
 constexpr std::uint32_t kResultPageFlags = 0x02 | 0x04 | 0x08;
 
 std::size_t LineBytes(int pixels, int bits) {

@@ -138,13 +138,13 @@ private:
     std::vector<BYTE> m_rowBuffers[2];
     std::unique_ptr<CStreamingRowScaler> m_scaler;
     int m_rowsDone = 0;
-    int m_passMode = 0;
+    [[maybe_unused]] int m_passMode = 0;
     int m_passes = 1;
     int m_progress = 0;
     int m_overallProgress = 0;
     int m_pageIndex = 0;
     int m_pageCount = 1;
-    bool m_nearestNeighbour = false;
+    [[maybe_unused]] bool m_nearestNeighbour = false;
     bool m_highDepthFlag = false;
     CDIBPtr m_highDepth;
     std::uint32_t m_resultFlags = 0;

@@ -24,7 +24,7 @@ namespace {
 constexpr int kMax = 65535;
 constexpr int kLevels = 65536;
 constexpr int kReportEveryRows = 10;
-constexpr DWORD kDefringed = 0x8;
+[[maybe_unused]] constexpr DWORD kDefringed = 0x8;
 
 inline int Clamp16(int v) {
     return std::clamp(v, 0, kMax);

@@ -15,7 +15,7 @@ class CAudioInfo;
 
 // It is the engine's callback for the decodes it runs: stopping the service ends a decode in
 // progress at the engine's next question.
-class CAudioInfoDecodeService : public QorVE::QorVETranscoderCallback {
+class CAudioInfoDecodeService final : public QorVE::QorVETranscoderCallback {
 public:
     using Job = std::function<void()>;
 

@@ -70,7 +70,7 @@ private:
     int m_width = 0;
     int m_wantedColors = 0;
     int m_actualColors = 0;
-    int m_channels = 3;
+    [[maybe_unused]] int m_channels = 3;
     int m_levels[3] = {0, 0, 0}; // blue, green, red
     int m_sourceBits = 24;
     std::unique_ptr<BYTE[]> m_orderedTables; // [position 64][channel 3][value 256]

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kWeights[5] = {1, 5, 8, 5, 1};
+[[maybe_unused]] constexpr int kWeights[5] = {1, 5, 8, 5, 1};
 
 template <class T>
 constexpr int kOffset = sizeof(T) == 1 ? 127 : 32767;

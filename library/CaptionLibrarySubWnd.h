@@ -25,6 +25,7 @@ public:
     CCaptionLibrarySubWnd();
     ~CCaptionLibrarySubWnd() override;
 
+    using CWnd::Create;
     BOOL Create(CWnd* parent, UINT id);
 
     // The rows again from the current document: its enabled captions that show, earliest shown

@@ -65,6 +65,7 @@ public:
     explicit CMediaBinSubWnd(int viewMode);
     ~CMediaBinSubWnd() override;
 
+    using CWnd::Create;
     BOOL Create(CWnd* parent, UINT id);
     int GetViewMode() const { return m_viewMode; }
 

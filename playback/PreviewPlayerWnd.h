@@ -17,6 +17,7 @@ public:
     explicit CPreviewPlayerWnd(std::wstring path) : m_path(std::move(path)) {}
     ~CPreviewPlayerWnd() override;
 
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD extraStyle = 0);
 
     CSDLPreviewPlayer* GetPlayer() { return m_player.get(); }

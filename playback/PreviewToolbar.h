@@ -35,6 +35,7 @@ class CPreviewToolbar : public CWnd {
 public:
     explicit CPreviewToolbar(double durationSeconds);
 
+    using CWnd::Create;
     BOOL Create(CWnd* parent);
 
     void SetAudioMode();
@@ -83,7 +84,7 @@ private:
     CFont* m_font = nullptr;
     CPreviewStatic m_timeText;
     int m_fullScreen = 0;
-    double m_durationSeconds = 0;
+    [[maybe_unused]] double m_durationSeconds = 0;
     CPreviewProgress m_progress;
     CRoundButton m_btnPlay;
     CRoundButton m_btnPause;

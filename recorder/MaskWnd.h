@@ -21,6 +21,7 @@ public:
     // The rectangle the border may be dragged in: the monitor that holds the region. Before
     // Create.
     void SetBounds(const RECT& bounds);
+    using CWnd::Create;
     // The window at the region grown by 5 on every side; false when it cannot be made. The
     // caller then shows it.
     BOOL Create(const RECT& region);

@@ -23,6 +23,7 @@ public:
     CRegionWnd();
     ~CRegionWnd() override;
 
+    using CWnd::Create;
     // Creates the frame at the rectangle (screen coordinates); nonzero on success.
     int Create(CWnd* owner, const RECT& rect);
     // ratio is width / height.

@@ -20,6 +20,7 @@ class CTreeViewerExplorerPane : public CLinkGroupPane {
 public:
     static constexpr UINT kPaneId = 1178;
 
+    using CWnd::Create;
     // Creates the pane in the dialog and the list in the pane.
     BOOL Create(CWnd* dialog);
 

@@ -7,6 +7,7 @@
 
 class CColorWnd : public CWnd {
 public:
+    using CWnd::Create;
     // A visible child of the window class "KestraRFGradientColorWnd".
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
 

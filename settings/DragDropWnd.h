@@ -19,6 +19,7 @@ public:
 
 class CDragDropWnd : public CWnd {
 public:
+    using CWnd::Create;
     // FALSE without a render object or when the window cannot be made. The window is a
     // topmost tool pop-up of owner (the main window without one), shown without activation.
     BOOL Create(const RECT& rect, CWnd* owner, IDragDropRender* render, int kind, int count);

@@ -7,6 +7,7 @@
 
 class CHueSliderWnd : public CWnd {
 public:
+    using CWnd::Create;
     // A visible child of the window class "KestraRFHueSliderWnd".
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
 

@@ -21,6 +21,7 @@ public:
     CTrackTitleWnd() = default;
     ~CTrackTitleWnd() override;
 
+    using CWnd::Create;
     // Registers the window class and creates the visible child window.
     BOOL Create(CWnd* parent, const RECT& rect, UINT id = kTrackTitleId);
 

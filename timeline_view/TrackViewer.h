@@ -41,6 +41,7 @@ public:
     CTrackViewer();
     ~CTrackViewer() override;
 
+    using CWnd::Create;
     // Registers the window class (double clicks on) and creates the visible child window.
     BOOL Create(CWnd* parent, const RECT& rect, UINT id = kTrackViewerId);
 

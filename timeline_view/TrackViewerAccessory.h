@@ -15,6 +15,7 @@ public:
     CTrackViewerAccessory() = default;
     ~CTrackViewerAccessory() override;
 
+    using CWnd::Create;
     // Registers the window class and creates the visible child window.
     BOOL Create(CWnd* parent, const RECT& rect, UINT id = kTrackViewerAccessoryId);
 

@@ -10,6 +10,7 @@ class CDC;
 
 class CButton : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     int GetCheck() const;

@@ -45,6 +45,7 @@ public:
     // IDOK, IDCANCEL or the code given to EndDialog; -1 when the template is missing or the
     // window cannot be created.
     virtual INT_PTR DoModal();
+    using CWnd::Create;
     // Modeless: the dialog stays until DestroyWindow. FALSE for a missing template.
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     void EndDialog(int result);

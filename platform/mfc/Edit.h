@@ -21,6 +21,7 @@ class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)
 
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     void SetSel(int start, int end, BOOL noScroll = FALSE);

@@ -16,6 +16,7 @@ inline constexpr const wchar_t* kAfxFrameOrViewClass = L"AfxFrameOrView";
 
 class CFrameWnd : public CWnd {
 public:
+    using CWnd::Create;
     // Screen coordinates; the object must come from new, since the frame deletes itself.
     BOOL Create(LPCWSTR className, LPCWSTR title, DWORD style, const RECT& rect,
                 CWnd* parent = nullptr, LPCWSTR menuName = nullptr, DWORD exStyle = 0);

@@ -71,6 +71,7 @@ using LPNMUPDOWN = NMUPDOWN*;
 
 class CSliderCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int GetPos() const;
     void SetPos(int pos);
@@ -89,6 +90,7 @@ private:
 
 class CProgressCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int GetPos() const;
     int SetPos(int pos);
@@ -107,6 +109,7 @@ private:
 
 class CSpinButtonCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int GetPos32(BOOL* error = nullptr) const;
     int SetPos32(int pos);

@@ -117,6 +117,7 @@ void ApplyScrollInfo(SCROLLINFO& state, const SCROLLINFO& change);
 
 class CScrollBar : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     BOOL SetScrollInfo(LPCSCROLLINFO info, BOOL redraw = TRUE);
     BOOL GetScrollInfo(LPSCROLLINFO info, UINT mask = SIF_ALL);

@@ -11,6 +11,7 @@ class CDC;
 
 class CStatic : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
     virtual void DrawItem(LPDRAWITEMSTRUCT dis);
     // STM_SETICON: returns the previous icon and repaints.

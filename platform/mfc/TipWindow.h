@@ -8,6 +8,7 @@
 
 class CTipWindow : public CWnd {
 public:
+    using CWnd::Create;
     // Creates the window hidden; it belongs to parent (its owner) and goes with it.
     BOOL Create(CWnd* parent);
 
