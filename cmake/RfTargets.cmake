@@ -41,8 +41,9 @@ function(rf_add_library name)
   endif()
 endfunction()
 
-# rf_add_test(<name> SOURCES <files...> LIBS <libraries...>): one GoogleTest program,
-# its cases registered with CTest one by one.
+# rf_add_test(<name> [CASES_APART] SOURCES <files...> LIBS <libraries...>): one GoogleTest
+# program, its suites registered with CTest one by one; CASES_APART registers each case, for a
+# program of long cases that would otherwise run one after another.
 # One precompiled header of the test framework and the standard library, shared by every test
 # program: parsing them was about a fifth of each test source's compile time.
 function(rf_ensure_test_pch)
@@ -61,7 +62,7 @@ endfunction()
 function(rf_add_test name)
   # OWN_PCH: a program whose libraries make it position-independent the library way (Qt's -fPIC)
   # cannot use the shared precompiled header and compiles one of its own.
-  cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH;CASES_APART" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   # The C library first among the shared libraries: Qt WebEngine, on the line of every program
@@ -83,10 +84,45 @@ function(rf_add_test name)
     target_precompile_headers(${name} REUSE_FROM rf_test_pch)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # A loaded machine may take longer than the default 5 s to list a program's tests, which
-  # fails the whole run before any test starts.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
+  if(ARG_CASES_APART)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
+  else()
+    rf_add_test_suites(${name})
+  endif()
+endfunction()
+
+# rf_add_test_suites(<program>): one CTest test per GoogleTest suite of the program, listed when
+# CTest starts (after every build of the program), so that a program starts once a suite, not
+# once a case. A loaded machine may take longer than CMake's default 5 s to list a program's
+# tests, which would fail the whole run before any test starts: it gets two minutes.
+function(rf_add_test_suites target)
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(rf_exe [==[$<TARGET_FILE:${target}>]==])
+if(NOT EXISTS \"\${rf_exe}\")
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+  return()
+endif()
+if(NOT EXISTS [==[${ctest_file}]==] OR \"\${rf_exe}\" IS_NEWER_THAN [==[${ctest_file}]==] OR
+   [==[${CMAKE_SOURCE_DIR}/cmake/RfTestSuites.cmake]==] IS_NEWER_THAN [==[${ctest_file}]==])
+  execute_process(COMMAND [==[${CMAKE_COMMAND}]==]
+    -DRF_EXE=\${rf_exe}
+    [==[-DRF_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}]==]
+    [==[-DRF_ENVIRONMENT=QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy]==]
+    [==[-DRF_CTEST_FILE=${ctest_file}]==]
+    -DRF_TIMEOUT=120
+    -P [==[${CMAKE_SOURCE_DIR}/cmake/RfTestSuites.cmake]==]
+    RESULT_VARIABLE rf_listed)
+  if(NOT rf_listed EQUAL 0)
+    add_test(${target}_NOT_LISTED ${target}_NOT_LISTED)
+    return()
+  endif()
+endif()
+include([==[${ctest_file}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

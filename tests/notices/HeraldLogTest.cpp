@@ -7,6 +7,7 @@
 #include "platform/win/Process.h"
 #include "platform/win/Thread.h"
 #include "tests/notices/NoticesFixture.h"
+#include "tests/support/FreshProcess.h"
 
 #include <fstream>
 #include <map>
@@ -54,10 +55,13 @@ TEST_F(HeraldLogTest, TheSwitchIsAFourByteOneInEitherHive) {
 }
 
 TEST_F(HeraldLogTest, NothingIsMadeWhileTheSwitchIsOff) {
-    SeedDword(kLogSwitchValue, 2, HKEY_CURRENT_USER, kHeraldKey);
-    HeraldLog(L"not written");
-    EXPECT_EQ(Log::Existing(), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(LogPath()));
+    // The process-wide log is made once, by its first line: a process of its own.
+    ExpectInFreshProcess([this] {
+        SeedDword(kLogSwitchValue, 2, HKEY_CURRENT_USER, kHeraldKey);
+        HeraldLog(L"not written");
+        EXPECT_EQ(Log::Existing(), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(LogPath()));
+    });
 }
 
 TEST_F(HeraldLogTest, TheUptimeIsDividedUnsigned) {
@@ -73,40 +77,46 @@ TEST_F(HeraldLogTest, ALogNameWithAFolderIsUsedAsItIs) {
 }
 
 TEST_F(HeraldLogTest, ALineCarriesTheUptimeProgramAndIdsInWindows1252WithCrLf) {
-    rf::mfc::test::EnsureApplication();
-    SwitchOn();
-    CManualClock clock(std::chrono::milliseconds(3723004));
-    CClockOverride useClock(clock);
-    HeraldLog(L"caf\u00e9 \u20ac \u4e00");
-    ASSERT_NE(Log::Existing(), nullptr);
-    Log::Existing()->Impl().Flush();
+    // The process-wide log is made once, by its first line: a process of its own.
+    ExpectInFreshProcess([this] {
+        rf::mfc::test::EnsureApplication();
+        SwitchOn();
+        CManualClock clock(std::chrono::milliseconds(3723004));
+        CClockOverride useClock(clock);
+        HeraldLog(L"caf\u00e9 \u20ac \u4e00");
+        ASSERT_NE(Log::Existing(), nullptr);
+        Log::Existing()->Impl().Flush();
 
-    wchar_t program[520] = {};
-    GetModuleFileNameW(nullptr, program, 520);
-    const std::string expected = "[systime:1h-2m-3s-4ms - exe:" + WideToUtf8(program) +
-                                 " - pid:" + std::to_string(::getpid()) +
-                                 " - tid:" + std::to_string(GetCurrentThreadId()) +
-                                 "]: caf\xe9 \x80 ?\r\n";
-    EXPECT_EQ(LogBytes(), expected);
+        wchar_t program[520] = {};
+        GetModuleFileNameW(nullptr, program, 520);
+        const std::string expected = "[systime:1h-2m-3s-4ms - exe:" + WideToUtf8(program) +
+                                     " - pid:" + std::to_string(::getpid()) +
+                                     " - tid:" + std::to_string(GetCurrentThreadId()) +
+                                     "]: caf\xe9 \x80 ?\r\n";
+        EXPECT_EQ(LogBytes(), expected);
 
-    Log::Existing()->Impl().Flush();
-    EXPECT_EQ(LogBytes(), expected) << "a flush writes each line once";
+        Log::Existing()->Impl().Flush();
+        EXPECT_EQ(LogBytes(), expected) << "a flush writes each line once";
+    });
 }
 
 TEST_F(HeraldLogTest, TheTimerWindowLivesOnTheMainThreadAndWritesEveryThreePointSixSeconds) {
-    rf::mfc::test::EnsureApplication();
-    rf::mfc::test::UseManualClock(true);
-    SwitchOn();
-    std::thread([] { HeraldLog(L"from a worker"); }).join();
-    ASSERT_NE(Log::Existing(), nullptr);
-    rf::mfc::test::PumpMessages();
-    EXPECT_NE(Log::Existing()->Impl().GetTimerWindow(), nullptr) << "made on the main thread";
+    // The process-wide log is made once, by its first line: a process of its own.
+    ExpectInFreshProcess([this] {
+        rf::mfc::test::EnsureApplication();
+        rf::mfc::test::UseManualClock(true);
+        SwitchOn();
+        std::thread([] { HeraldLog(L"from a worker"); }).join();
+        ASSERT_NE(Log::Existing(), nullptr);
+        rf::mfc::test::PumpMessages();
+        EXPECT_NE(Log::Existing()->Impl().GetTimerWindow(), nullptr) << "made on the main thread";
 
-    rf::mfc::test::AdvanceClock(kLogTimerPeriodMs - 1);
-    EXPECT_FALSE(std::filesystem::exists(LogPath()));
-    rf::mfc::test::AdvanceClock(1);
-    EXPECT_NE(LogBytes().find("]: from a worker\r\n"), std::string::npos);
-    rf::mfc::test::UseManualClock(false);
+        rf::mfc::test::AdvanceClock(kLogTimerPeriodMs - 1);
+        EXPECT_FALSE(std::filesystem::exists(LogPath()));
+        rf::mfc::test::AdvanceClock(1);
+        EXPECT_NE(LogBytes().find("]: from a worker\r\n"), std::string::npos);
+        rf::mfc::test::UseManualClock(false);
+    });
 }
 
 TEST_F(HeraldLogTest, TheBatchesOfTwoProcessesStayWhole) {

@@ -2,6 +2,7 @@
 
 #include "platform/win/DebugOutput.h"
 #include "tests/produce/UploadFixture.h"
+#include "tests/support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -85,17 +86,19 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-// ctest runs each test in a process of its own, so this one sees the run's first stores.
+// Said once a run: a process of its own sees the run's first stores.
 TEST_F(SharingCredentialTest, ASecretKeptOutsideTheKeyringIsSaidOnceAndNeverShown) {
-    testing::internal::CaptureStderr();
-    for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(CSharingCredentialSetting::Store("id:pair-secret-7"));
-        ASSERT_TRUE(CYouTubeClientSecretSetting::Store("other-secret-7"));
-    }
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Count(log, "upload secret ClientCredential: no keyring took it"), 1u) << log;
-    EXPECT_EQ(Count(log, "upload secret YouTubeClientSecret: no keyring took it"), 1u) << log;
-    EXPECT_EQ(log.find("secret-7"), std::string::npos) << log;
+    ExpectInFreshProcess([] {
+        testing::internal::CaptureStderr();
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_TRUE(CSharingCredentialSetting::Store("id:pair-secret-7"));
+            EXPECT_TRUE(CYouTubeClientSecretSetting::Store("other-secret-7"));
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Count(log, "upload secret ClientCredential: no keyring took it"), 1u) << log;
+        EXPECT_EQ(Count(log, "upload secret YouTubeClientSecret: no keyring took it"), 1u) << log;
+        EXPECT_EQ(log.find("secret-7"), std::string::npos) << log;
+    });
 }
 
 } // namespace
