@@ -9,6 +9,7 @@
 #include "tests/develop/StillImageHost.h"
 #include "tests/platform/win/TempFolder.h"
 #include "tests/plugins/modules/Fixtures.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/RawScene.h"
 
 #include <cmath>
@@ -98,22 +99,11 @@ rawscene::Rgb PatchMean(const CDIBPtr& picture, int patch) {
     return sum;
 }
 
-// Each check in a fresh process of this program, since "Generic" is read once per process.
-void ExpectInFreshProcess(std::string (*body)()) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const std::string problems = body();
-            std::fprintf(stderr, "%s", problems.c_str());
-            std::exit(problems.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
 std::string Check(bool ok, const std::string& what) {
     return ok ? std::string() : what + "\n";
 }
 
+// "Generic" is read once per process: each check of it runs in a fresh process.
 TEST(RawDevelopQuality, ADngDevelopsToTheScenesSrgbPictureWithGreyPatchesGrey) {
     ExpectInFreshProcess([] {
         StartStillImageHost();

@@ -7,6 +7,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
 #include "tests/imaging/SettingsTextBuilder.h"
+#include "tests/support/FreshProcess.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -227,23 +228,11 @@ TEST(DefaultDevelopSettings, CopyByFlag) {
               source.LensDistortion->AutoLensCorrectionParams.get());
 }
 
-// "Generic" is read once per process, so each test of it runs in a fresh process of this
-// program (with a private registry of its own) and reports there what went wrong.
-void ExpectInFreshProcess(std::string (*body)()) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const std::string problems = body();
-            std::fprintf(stderr, "%s", problems.c_str());
-            std::exit(problems.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
 std::string Check(bool ok, const char* what) {
     return ok ? std::string() : std::string(what) + "\n";
 }
 
+// "Generic" is read once per process: each check of it runs in a fresh process.
 TEST(DefaultDevelopSettings, ACameraDefaultsResetAppliesGenericAfterTheBuiltInDefaults) {
     ExpectInFreshProcess([] {
         SeedText(L"Generic",
