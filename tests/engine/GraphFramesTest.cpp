@@ -144,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
             "OtherInPoint", {.path = {}, .begin = 0, .duration = 10, .inPoint = 5}, 3, false, 2},
         ShareCase{
             "TurnedClip", {.path = {}, .begin = 0, .duration = 10, .rotation = 180}, 3, false, 2},
+        // One frame long: the next one, decoded ahead meanwhile, would need a reader of its own.
         ShareCase{"DoubleSpeedAtItsFirstFrame",
-                  {.path = {}, .begin = 0, .duration = 10, .speed = 2.0},
+                  {.path = {}, .begin = 0, .duration = 1, .speed = 2.0},
                   0,
                   true,
                   1},
