@@ -40,6 +40,9 @@ constexpr int kStripSamples = 1024;
 constexpr int kBlockRows = 16;
 // The 8-bit vector kernel's lanes per step.
 constexpr int kGroupLanes = 16;
+// How many steps ahead the 8-bit kernel asks for its lines: a line of a column strip starts a
+// new page, where the processor's own prefetch has to learn the stream again.
+constexpr i64 kPrefetchSteps = 8;
 // Half-widths beyond this have no meaning for any image and would only spin.
 constexpr float kMaxHalfWidth = 1073741824.0f;
 
@@ -306,21 +309,27 @@ struct FracU8Avx2 {
             _mm256_storeu_ps(T + j + 8 * h, t);
         }
     }
+    // Eight bytes from p, widened.
+    RF_AVX2 RF_LANES static __m256 Floats8(const std::uint8_t* p) {
+        return _mm256_cvtepi32_ps(Ints8(p));
+    }
+    RF_AVX2 RF_LANES static __m256i Ints8(const std::uint8_t* p) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
     // One step of 16 lanes; edges (when set) takes the outside weights off before the divide.
     template <bool kEdges, bool kRoundHalfUp>
     RF_AVX2 RF_LANES void
     Step(const std::uint8_t* next, const std::uint8_t* leaving, const std::uint8_t* first,
          const std::uint8_t* centre, std::uint8_t* y, float* S, float* T, const std::uint8_t* x0,
          const std::uint8_t* xl, __m256i wl, __m256i wr, __m256 divisor) const {
-        const __m128i n = Load(next), l = Load(leaving);
         const __m256i c16 = _mm256_cvtepu8_epi16(Load(centre));
         // first - 2 x centre, exact in 16 bits.
         const __m256i d16 =
             _mm256_sub_epi16(_mm256_cvtepu8_epi16(Load(first)), _mm256_add_epi16(c16, c16));
         __m256i out[2];
         for (int h = 0; h < 2; ++h) {
-            const __m256 v = Floats(h ? _mm_srli_si128(n, 8) : n);
-            const __m256 gone = Floats(h ? _mm_srli_si128(l, 8) : l);
+            const __m256 v = Floats8(next + 8 * h);
+            const __m256 gone = Floats8(leaving + 8 * h);
             const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
                 h ? _mm256_extracti128_si256(d16, 1) : _mm256_castsi256_si128(d16)));
             const __m256 S0 = _mm256_loadu_ps(S + 8 * h), T0 = _mm256_loadu_ps(T + 8 * h);
@@ -331,11 +340,8 @@ struct FracU8Avx2 {
             _mm256_storeu_ps(S + 8 * h, s);
             _mm256_storeu_ps(T + 8 * h, t);
             if constexpr (kEdges) {
-                const __m128i a = Load(x0), b = Load(xl);
-                const __m256i left =
-                    _mm256_mullo_epi32(wl, _mm256_cvtepu8_epi32(h ? _mm_srli_si128(a, 8) : a));
-                const __m256i right =
-                    _mm256_mullo_epi32(wr, _mm256_cvtepu8_epi32(h ? _mm_srli_si128(b, 8) : b));
+                const __m256i left = _mm256_mullo_epi32(wl, Ints8(x0 + 8 * h));
+                const __m256i right = _mm256_mullo_epi32(wr, Ints8(xl + 8 * h));
                 s = _mm256_sub_ps(_mm256_sub_ps(s, _mm256_cvtepi32_ps(left)),
                                   _mm256_cvtepi32_ps(right));
             }
@@ -368,6 +374,14 @@ RF_AVX2 bool FracU8Lanes(const FracGeometry& g, bool renormalize, const Strip<st
         const std::uint8_t* first = line.At(k - f);
         const std::uint8_t* centre = line.At(k);
         std::uint8_t* y = line.OutAt(k);
+        if (line.lanes > kGroupLanes * 4 && k + kPrefetchSteps < n) {
+            const std::uint8_t* ahead = line.At(k + f + kPrefetchSteps);
+            const std::uint8_t* out = line.OutAt(k + kPrefetchSteps);
+            for (int j = 0; j < line.lanes; j += 64) {
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + j), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(out + j), _MM_HINT_T0);
+            }
+        }
         const i64 L = f - k, R = f + k - n;
         if (!renormalize || (L < 1 && R < 0)) {
             for (int j = 0; j < lanes; j += kGroupLanes)
