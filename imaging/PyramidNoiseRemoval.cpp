@@ -97,20 +97,36 @@ void Core(const CDIB& level, double t, double s) {
     std::vector<int> shrunk(std::size_t(std::max(reach, 0)));
     for (int e = 0; e < reach; ++e)
         shrunk[std::size_t(e)] = int((std::int64_t(e) * e + threshold / 2) / threshold);
-    const int w = level.GetWidth();
     const double keep = 1 - s;
-    rfpar::ForEach(0, level.GetHeight(), 4, [&](int y) {
+    const auto cored = [&](T sample) {
+        const int e = int(sample) - d;
+        const int magnitude = std::abs(e);
+        if (magnitude >= reach)
+            return sample;
+        const int q =
+            e >= 0 ? d + shrunk[std::size_t(magnitude)] : d - shrunk[std::size_t(magnitude)];
+        const double mixed = keep * double(sample) + s * double(q);
+        return T(std::clamp<double>(std::trunc(mixed), 0, kSampleRange<T>));
+    };
+    const int w = level.GetWidth(), h = level.GetHeight();
+    // A sample's result depends on its value alone: a level with more samples than there are
+    // values reads them from a table of every value.
+    std::vector<T> table;
+    if (std::int64_t(w) * h > std::int64_t(kSampleRange<T>) + 1) {
+        table.resize(std::size_t(kSampleRange<T>) + 1);
+        for (int v = 0; v <= kSampleRange<T>; ++v)
+            table[std::size_t(v)] = cored(T(v));
+    }
+    rfpar::ForEach(0, h, 4, [&](int y) {
         T* row = reinterpret_cast<T*>(level.GetRow(y));
-        for (int x = 0; x < w; ++x) {
-            const int e = int(row[x]) - d;
-            const int magnitude = std::abs(e);
-            if (magnitude >= reach)
-                continue;
-            const int q =
-                e >= 0 ? d + shrunk[std::size_t(magnitude)] : d - shrunk[std::size_t(magnitude)];
-            const double mixed = keep * double(row[x]) + s * double(q);
-            row[x] = T(std::clamp<double>(std::trunc(mixed), 0, kSampleRange<T>));
+        if (table.empty()) {
+            for (int x = 0; x < w; ++x)
+                row[x] = cored(row[x]);
+            return;
         }
+        const T* values = table.data();
+        for (int x = 0; x < w; ++x)
+            row[x] = values[row[x]];
     });
 }
 
