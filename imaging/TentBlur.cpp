@@ -36,13 +36,15 @@ bool VectorLanes() {
 
 // Sample columns of one column-pass strip: its state and the rows it touches stay in cache.
 constexpr int kStripSamples = 1024;
-// Rows filtered side by side in the row pass: one 16-byte vector holds a sample of each.
+// Rows filtered side by side in the row pass, a multiple of the 16 a byte transpose takes.
 constexpr int kBlockRows = 16;
 // The 8-bit vector kernel's lanes per step.
 constexpr int kGroupLanes = 16;
 // How many steps ahead the 8-bit kernel asks for its lines: a line of a column strip starts a
 // new page, where the processor's own prefetch has to learn the stream again.
 constexpr i64 kPrefetchSteps = 8;
+// The longest lag the row pass gives an in-place kernel, in positions of buffer.
+constexpr i64 kMaxRowLag = 4096;
 // Half-widths beyond this have no meaning for any image and would only spin.
 constexpr float kMaxHalfWidth = 1073741824.0f;
 
@@ -449,22 +451,25 @@ std::pair<i64, i64> ChunkRange(int i, int chunks, int count) {
 
 // The row pass's block of kBlockRows rows laid out position by position: at position x, lane
 // c x kBlockRows + i is channel c of row i. Rows past the block's own repeat its last row.
+// With a lag of L > 0 the kernel emits position k over the input of position k - L, which
+// (for L = f + 1) it has read for the last time in that step: one buffer in cache, not two.
 template <class Sample, int channels>
 class CRowBlock {
 public:
-    explicit CRowBlock(int width)
-        : m_width(width), m_across(Size()), m_emitted(Size()), m_acrossAt(std::size_t(width)),
+    CRowBlock(int width, i64 lag)
+        : m_width(width), m_lag(std::size_t(lag)), m_across(Size(width + lag)),
+          m_emitted(lag > 0 ? 0 : Size(width)), m_acrossAt(std::size_t(width)),
           m_emittedAt(std::size_t(width)) {
         for (std::size_t x = 0; x < std::size_t(width); ++x) {
-            m_acrossAt[x] = m_across.data() + x * kPositionLanes;
-            m_emittedAt[x] = m_emitted.data() + x * kPositionLanes;
+            m_acrossAt[x] = m_across.data() + (x + m_lag) * kPositionLanes;
+            m_emittedAt[x] = Emitted() + x * kPositionLanes;
         }
     }
 
     Strip<Sample> Gather(Sample* const* rows, int count) {
         for (int i = 0; i < kBlockRows; ++i)
             m_rows[i] = rows[std::min(i, count - 1)];
-        Transpose(m_rows, m_across.data(), /*bToLanes=*/true, kBlockRows);
+        Transpose(m_rows, m_across.data() + m_lag * kPositionLanes, /*bToLanes=*/true, kBlockRows);
         Strip<Sample> strip;
         strip.n = m_width;
         strip.lanes = kPositionLanes;
@@ -473,12 +478,13 @@ public:
         return strip;
     }
 
-    void Scatter(int count) { Transpose(m_rows, m_emitted.data(), /*bToLanes=*/false, count); }
+    void Scatter(int count) { Transpose(m_rows, Emitted(), /*bToLanes=*/false, count); }
 
 private:
     static constexpr std::size_t kPositionLanes = std::size_t(kBlockRows * channels);
 
-    std::size_t Size() const { return std::size_t(m_width) * kPositionLanes; }
+    static std::size_t Size(i64 positions) { return std::size_t(positions) * kPositionLanes; }
+    Sample* Emitted() { return m_lag > 0 ? m_across.data() : m_emitted.data(); }
 
     // Samples of the rows (count of them) to or from the lanes; the lanes for one sample
     // index b of every row are kBlockRows in a row.
@@ -488,7 +494,8 @@ private:
 #if defined(__x86_64__) || defined(__i386__)
         if constexpr (sizeof(Sample) == 1)
             for (; b + 16 <= samples; b += 16)
-                Transpose16(rows, lanes, b, toLanes, count);
+                for (int h = 0; h < count; h += 16)
+                    Transpose16(rows + h, lanes + h, b, toLanes, std::min(16, count - h));
 #endif
         for (; b < samples; ++b)
             for (int i = 0; i < count; ++i) {
@@ -524,15 +531,17 @@ private:
 #endif
 
     const int m_width;
+    const std::size_t m_lag;
     std::vector<Sample> m_across, m_emitted;
     std::vector<const Sample*> m_acrossAt;
     std::vector<Sample*> m_emittedAt;
     Sample* m_rows[kBlockRows] = {};
 };
 
-// Runs the two passes with lanes(strip, S, T, keepGoing) -> bool filtering one strip.
+// Runs the two passes with lanes(strip, S, T, keepGoing) -> bool filtering one strip; rowLag is
+// the row pass's CRowBlock lag, 0 for kernels that must not write over what they read.
 template <class Sample, class State, int channels, class Lanes>
-int RunPasses(const TentImage& image, const CGaussianBlurParams& params, Lanes lanes) {
+int RunPasses(const TentImage& image, const CGaussianBlurParams& params, i64 rowLag, Lanes lanes) {
     const int width = image.width, height = image.height;
     std::vector<const Sample*> inRows(static_cast<std::size_t>(height));
     std::vector<Sample*> outRows(static_cast<std::size_t>(height));
@@ -575,7 +584,7 @@ int RunPasses(const TentImage& image, const CGaussianBlurParams& params, Lanes l
         const auto [firstBlock, lastBlock] = ChunkRange(chunk, rowChunks, blocks);
         const i64 first = firstBlock * kBlockRows;
         const i64 last = std::min<i64>(height, lastBlock * kBlockRows);
-        CRowBlock<Sample, channels> block(width);
+        CRowBlock<Sample, channels> block(width, rowLag);
         std::vector<State> S(std::size_t(kBlockRows * channels)), T(S.size());
         for (i64 r = first; r < last && run.KeepGoing(); r += kBlockRows) {
             const int rows = int(std::min<i64>(kBlockRows, last - r));
@@ -615,12 +624,16 @@ template <class Sample, class Product, bool kRoundHalfUp, int channels>
 int RunFrac(const FracGeometry& g, const TentImage& image, const CGaussianBlurParams& params) {
     const bool renormalize = params.renormalizeEdges != 0;
     const bool vector = VectorLanes();
+    // The 8-bit vector kernel loads a step's samples before it stores, and takes the row pass's
+    // lanes (a multiple of its groups) whole: it may emit over the sample leaving at k - f - 1.
+    constexpr bool kU8 =
+        std::is_same_v<Sample, std::uint8_t> && std::is_same_v<Product, std::int32_t>;
+    const i64 rowLag = kU8 && vector && g.f <= kMaxRowLag ? g.f + 1 : 0;
     return RunPasses<Sample, float, channels>(
-        image, params,
+        image, params, rowLag,
         [&](const Strip<Sample>& strip, float* S, float* T, const std::atomic<int>* keepGoing) {
 #if defined(__x86_64__) || defined(__i386__)
-            if constexpr (std::is_same_v<Sample, std::uint8_t> &&
-                          std::is_same_v<Product, std::int32_t>) {
+            if constexpr (kU8) {
                 const int grouped = strip.lanes & ~(kGroupLanes - 1);
                 if (vector && grouped > 0) {
                     if (!FracU8Lanes<kRoundHalfUp>(g, renormalize, strip, S, T, keepGoing))
@@ -646,7 +659,7 @@ int RunInt(i64 D, const TentImage& image, const CGaussianBlurParams& params) {
     const bool renormalize = params.renormalizeEdges != 0;
     const bool vector = VectorLanes();
     return RunPasses<Sample, Sum, channels>(
-        image, params,
+        image, params, /*rowLag=*/0,
         [&](const Strip<Sample>& strip, Sum* S, Sum* T, const std::atomic<int>* keepGoing) {
 #if defined(__x86_64__) || defined(__i386__)
             if (vector)
