@@ -178,12 +178,142 @@ void Accumulate(const T* centre, const T* shifted, const int* table, int count, 
     AccumulateOffset(centre, shifted, table, count, sumW, sumWV);
 }
 
+// The offsets (0, j) and (0, -j) of a symmetric table together: x and x + j share the weight
+// pair[x] = table[row[x] - row[x + j]], made once (0 where x < 0 or x + j leaves the row, so
+// that it adds nothing); x then adds pair[x] with row[x + j] and pair[x - j] with row[x - j].
+template <class T>
+void PairWeights(const T* row, int width, int j, const int* table, int from, int to, int* pair) {
+    for (int x = from; x < to; ++x)
+        pair[x] = x >= 0 && x + j < width ? table[int(row[x]) - int(row[x + j])] : 0;
+}
+
+template <class T, class Sum>
+void SumPairs(const T* row, int width, int j, int first, int last, const int* pair, Sum* sumW,
+              Sum* sumWV) {
+    for (int x = first; x < last; ++x) {
+        const Sum ahead = Sum(pair[x]), behind = Sum(pair[x - j]);
+        const Sum next = x + j < width ? Sum(row[x + j]) : Sum(0);
+        const Sum previous = x - j >= 0 ? Sum(row[x - j]) : Sum(0);
+        sumW[x] += ahead + behind;
+        sumWV[x] += ahead * next + behind * previous;
+    }
+}
+
+// The centre offset: its weight is the same at every x.
+template <class T, class Sum>
+void AccumulateCentre(const T* centre, Sum w, int count, Sum* sumW, Sum* sumWV) {
+    for (int x = 0; x < count; ++x) {
+        sumW[x] += w;
+        sumWV[x] += w * Sum(centre[x]);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) inline __m256i EightBytes(const BYTE* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) void
+PairWeightsAvx2(const BYTE* row, int width, int j, const int* table, int from, int to, int* pair) {
+    // Eight a step where 0 <= x and x + j < width.
+    const int start = std::clamp(0, from, to), end = std::max(start, std::min(to, width - j));
+    PairWeights(row, width, j, table, from, start, pair);
+    int x = start;
+    for (; x + 8 <= end; x += 8)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(pair + x),
+            _mm256_i32gather_epi32(
+                table, _mm256_sub_epi32(EightBytes(row + x), EightBytes(row + x + j)), 4));
+    PairWeights(row, width, j, table, x, to, pair);
+}
+
+__attribute__((target("avx2"))) void SumPairsAvx2(const BYTE* row, int width, int j, int first,
+                                                  int last, const int* pair, std::uint32_t* sumW,
+                                                  std::uint32_t* sumWV) {
+    // Eight a step where j <= x and x + j < width.
+    const int start = std::clamp(j, first, last), end = std::max(start, std::min(last, width - j));
+    SumPairs(row, width, j, first, start, pair, sumW, sumWV);
+    int x = start;
+    for (; x + 8 <= end; x += 8) {
+        const __m256i ahead = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + x));
+        const __m256i behind = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + x - j));
+        __m256i* sw = reinterpret_cast<__m256i*>(sumW + x);
+        __m256i* swv = reinterpret_cast<__m256i*>(sumWV + x);
+        _mm256_storeu_si256(
+            sw, _mm256_add_epi32(_mm256_loadu_si256(sw), _mm256_add_epi32(ahead, behind)));
+        const __m256i products =
+            _mm256_add_epi32(_mm256_mullo_epi32(ahead, EightBytes(row + x + j)),
+                             _mm256_mullo_epi32(behind, EightBytes(row + x - j)));
+        _mm256_storeu_si256(swv, _mm256_add_epi32(_mm256_loadu_si256(swv), products));
+    }
+    SumPairs(row, width, j, x, last, pair, sumW, sumWV);
+}
+
+__attribute__((target("avx2"))) void AccumulateCentreAvx2(const BYTE* centre, std::uint32_t w,
+                                                          int count, std::uint32_t* sumW,
+                                                          std::uint32_t* sumWV) {
+    const __m256i weight = _mm256_set1_epi32(int(w));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256i* sw = reinterpret_cast<__m256i*>(sumW + x);
+        __m256i* swv = reinterpret_cast<__m256i*>(sumWV + x);
+        _mm256_storeu_si256(sw, _mm256_add_epi32(_mm256_loadu_si256(sw), weight));
+        _mm256_storeu_si256(swv,
+                            _mm256_add_epi32(_mm256_loadu_si256(swv),
+                                             _mm256_mullo_epi32(weight, EightBytes(centre + x))));
+    }
+    AccumulateCentre(centre + x, w, count - x, sumW + x, sumWV + x);
+}
+#endif
+
+// x in [first, last) of the row gets both offsets (0, j) and (0, -j); pair holds index -j on.
+template <class T, class Sum>
+void AccumulatePairs(const T* row, int width, int j, const int* table, int first, int last,
+                     int* pair, Sum* sumW, Sum* sumWV) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (sizeof(T) == 1 && sizeof(Sum) == 4)
+        if (rfrows::VectorFormsActive()) {
+            PairWeightsAvx2(row, width, j, table, first - j, last, pair);
+            return SumPairsAvx2(row, width, j, first, last, pair, sumW, sumWV);
+        }
+#endif
+    PairWeights(row, width, j, table, first - j, last, pair);
+    SumPairs(row, width, j, first, last, pair, sumW, sumWV);
+}
+
+template <class T, class Sum>
+void AccumulateCentreOffset(const T* centre, Sum w, int count, Sum* sumW, Sum* sumWV) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (sizeof(T) == 1 && sizeof(Sum) == 4)
+        if (rfrows::VectorFormsActive())
+            return AccumulateCentreAvx2(centre, w, count, sumW, sumWV);
+#endif
+    AccumulateCentre(centre, w, count, sumW, sumWV);
+}
+
 // a / b rounded down. Below 2^33 the double quotient is exact enough: its error stays below
 // 1 / b of the distance to the next whole number, so the floor is the integer quotient.
 inline std::int64_t Quotient(std::uint64_t a, std::uint64_t b) {
     if (a < (std::uint64_t(1) << 33))
         return std::int64_t(double(a) / double(b));
     return std::int64_t(a / b);
+}
+
+// Whether the row's own offsets (0, j) and (0, -j) may share their weights: both in the mask
+// with the same table, which gives d and -d the same weight.
+bool RowOffsetsPair(const CRangeWeightTable& table, int r, const std::vector<BYTE>& mask) {
+    const int side = 2 * r + 1;
+    for (int j = 1; j <= r; ++j) {
+        if (mask[std::size_t(r * side + r + j)] != mask[std::size_t(r * side + r - j)])
+            return false;
+        const int* weights = table.Mode() == 0 ? table.RangeRow() : table.SpatialRow(0, j);
+        if (!weights)
+            continue;
+        for (int v = 1; v <= table.Range(); ++v)
+            if (weights[v] != weights[-v])
+                return false;
+    }
+    return true;
 }
 
 // Each row of the target: the masked window's weighted mean (FilterSample, summed offset by
@@ -194,11 +324,15 @@ bool SmoothRows(int width, int height, const std::vector<const T*>& rows, T* tar
                 std::int64_t d, const PercentRange& range) {
     const std::ptrdiff_t stride = PlaneStride<T>(width);
     const int side = 2 * r + 1;
+    const bool pairs = RowOffsetsPair(table, r, mask);
     return RunPercentRows(height, range, [&](int y) {
         thread_local std::vector<Sum> sums;
+        thread_local std::vector<int> pairWeights;
         sums.assign(2 * std::size_t(width), 0);
+        pairWeights.resize(std::size_t(width) + std::size_t(r));
         Sum* sumW = sums.data();
         Sum* sumWV = sums.data() + width;
+        int* pair = pairWeights.data() + r;
         const T* centre = rows[std::size_t(y)];
         // The row in pieces whose sums stay in the nearest cache over all the window's offsets:
         // a whole row's sums, offset after offset, would go out to the next cache and back.
@@ -217,6 +351,17 @@ bool SmoothRows(int width, int height, const std::vector<const T*>& rows, T* tar
                                              : table.SpatialRow(std::abs(i), std::abs(j));
                     if (!weights)
                         continue;
+                    if (i == 0 && j == 0) {
+                        AccumulateCentreOffset(centre + first, Sum(weights[0]), last - first,
+                                               sumW + first, sumWV + first);
+                        continue;
+                    }
+                    if (i == 0 && pairs) {
+                        if (j > 0)
+                            AccumulatePairs(centre, width, j, weights, x0,
+                                            std::min(width, x0 + kPiece), pair, sumW, sumWV);
+                        continue;
+                    }
                     Accumulate(centre + first, rows[std::size_t(y + i)] + first + j, weights,
                                last - first, sumW + first, sumWV + first);
                 }
