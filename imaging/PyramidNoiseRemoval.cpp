@@ -12,6 +12,7 @@
 #include "platform/win/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -132,14 +133,26 @@ void Core(const CDIB& level, double t, double s) {
 
 // The sums of one window offset over a row: for every x, w = table[centre - sample] is added
 // to sumW and w x sample to sumWV. Integer sums in any order give the same bytes, so a row of
-// them is one gather loop; the 32-bit form serves while no sum can pass 2^32.
+// them is one gather loop; the 32-bit form serves while no sum can pass 2^32. With keep set,
+// keep[x] = w as well.
 template <class T, class Sum>
 void AccumulateOffset(const T* centre, const T* shifted, const int* table, int count, Sum* sumW,
-                      Sum* sumWV) {
+                      Sum* sumWV, int* keep) {
     for (int x = 0; x < count; ++x) {
-        const Sum w = Sum(table[int(centre[x]) - int(shifted[x])]);
-        sumW[x] += w;
-        sumWV[x] += w * Sum(shifted[x]);
+        const int w = table[int(centre[x]) - int(shifted[x])];
+        if (keep)
+            keep[x] = w;
+        sumW[x] += Sum(w);
+        sumWV[x] += Sum(w) * Sum(shifted[x]);
+    }
+}
+
+// The sums of an offset whose weights were looked up before: w[x] with shifted[x].
+template <class T, class Sum>
+void AccumulateKept(const int* w, const T* shifted, int count, Sum* sumW, Sum* sumWV) {
+    for (int x = 0; x < count; ++x) {
+        sumW[x] += Sum(w[x]);
+        sumWV[x] += Sum(w[x]) * Sum(shifted[x]);
     }
 }
 
@@ -148,8 +161,8 @@ void AccumulateOffset(const T* centre, const T* shifted, const int* table, int c
 // lane; the rest of the row by the plain loop.
 __attribute__((target("avx2"))) void AccumulateOffsetAvx2(const BYTE* centre, const BYTE* shifted,
                                                           const int* table, int count,
-                                                          std::uint32_t* sumW,
-                                                          std::uint32_t* sumWV) {
+                                                          std::uint32_t* sumW, std::uint32_t* sumWV,
+                                                          int* keep) {
     int x = 0;
     for (; x + 8 <= count; x += 8) {
         const __m256i c =
@@ -157,26 +170,99 @@ __attribute__((target("avx2"))) void AccumulateOffsetAvx2(const BYTE* centre, co
         const __m256i v =
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shifted + x)));
         const __m256i w = _mm256_i32gather_epi32(table, _mm256_sub_epi32(c, v), 4);
+        if (keep)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keep + x), w);
         __m256i* sw = reinterpret_cast<__m256i*>(sumW + x);
         __m256i* swv = reinterpret_cast<__m256i*>(sumWV + x);
         _mm256_storeu_si256(sw, _mm256_add_epi32(_mm256_loadu_si256(sw), w));
         _mm256_storeu_si256(swv,
                             _mm256_add_epi32(_mm256_loadu_si256(swv), _mm256_mullo_epi32(w, v)));
     }
-    AccumulateOffset(centre + x, shifted + x, table, count - x, sumW + x, sumWV + x);
+    AccumulateOffset(centre + x, shifted + x, table, count - x, sumW + x, sumWV + x,
+                     keep ? keep + x : nullptr);
+}
+
+__attribute__((target("avx2"))) void AccumulateKeptAvx2(const int* w, const BYTE* shifted,
+                                                        int count, std::uint32_t* sumW,
+                                                        std::uint32_t* sumWV) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + x));
+        const __m256i v =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shifted + x)));
+        __m256i* sw = reinterpret_cast<__m256i*>(sumW + x);
+        __m256i* swv = reinterpret_cast<__m256i*>(sumWV + x);
+        _mm256_storeu_si256(sw, _mm256_add_epi32(_mm256_loadu_si256(sw), weight));
+        _mm256_storeu_si256(
+            swv, _mm256_add_epi32(_mm256_loadu_si256(swv), _mm256_mullo_epi32(weight, v)));
+    }
+    AccumulateKept(w + x, shifted + x, count - x, sumW + x, sumWV + x);
 }
 #endif
 
 template <class T, class Sum>
 void Accumulate(const T* centre, const T* shifted, const int* table, int count, Sum* sumW,
-                Sum* sumWV) {
+                Sum* sumWV, int* keep = nullptr) {
 #if defined(__x86_64__) || defined(__i386__)
     if constexpr (sizeof(T) == 1 && sizeof(Sum) == 4)
         if (rfrows::VectorFormsActive())
-            return AccumulateOffsetAvx2(centre, shifted, table, count, sumW, sumWV);
+            return AccumulateOffsetAvx2(centre, shifted, table, count, sumW, sumWV, keep);
 #endif
-    AccumulateOffset(centre, shifted, table, count, sumW, sumWV);
+    AccumulateOffset(centre, shifted, table, count, sumW, sumWV, keep);
 }
+
+template <class T, class Sum>
+void AccumulateFromKept(const int* w, const T* shifted, int count, Sum* sumW, Sum* sumWV) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (sizeof(T) == 1 && sizeof(Sum) == 4)
+        if (rfrows::VectorFormsActive())
+            return AccumulateKeptAvx2(w, shifted, count, sumW, sumWV);
+#endif
+    AccumulateKept(w, shifted, count, sumW, sumWV);
+}
+
+// The weights of one thread's last rows' offsets below them (i > 0), kept for the rows below:
+// with a table that gives d and -d the same weight, offset (-i, -j) of row y + i at x has the
+// weight of offset (i, j) of row y at x + j. Rows a thread takes one after another (a range of
+// a row loop) reuse them; a row whose row above was not kept looks its weights up itself.
+class CKeptWeights {
+public:
+    // A new call (its own token), its offsets below and rows of width samples.
+    void Start(std::uint64_t token, int r, int offsets, int width) {
+        m_token = token;
+        m_slots = r + 1;
+        m_offsets = offsets;
+        m_width = width;
+        m_rowOf.assign(std::size_t(m_slots), -1);
+        m_weights.resize(std::size_t(m_slots) * std::size_t(offsets) * std::size_t(width));
+    }
+    std::uint64_t Token() const { return m_token; }
+
+    // Row y's weights for offset o, filled while the row is made; Finish(y) keeps them.
+    int* Filling(int y, int o) {
+        m_rowOf[Slot(y)] = -1;
+        return At(y, o);
+    }
+    void Finish(int y) { m_rowOf[Slot(y)] = y; }
+    const int* Kept(int y, int o) { return y >= 0 && m_rowOf[Slot(y)] == y ? At(y, o) : nullptr; }
+
+private:
+    std::size_t Slot(int y) const { return std::size_t(y % m_slots); }
+    int* At(int y, int o) {
+        return m_weights.data() +
+               (Slot(y) * std::size_t(m_offsets) + std::size_t(o)) * std::size_t(m_width);
+    }
+
+    std::uint64_t m_token = 0;
+    int m_slots = 1, m_offsets = 0, m_width = 0;
+    std::vector<int> m_rowOf;
+    std::vector<int> m_weights;
+};
+
+std::atomic<std::uint64_t> g_smoothCalls{0};
+
+// Windows up to this radius keep their rows' weights (11 offsets below at radius 3).
+constexpr int kKeptRadius = 3;
 
 // The offsets (0, j) and (0, -j) of a symmetric table together: x and x + j share the weight
 // pair[x] = table[row[x] - row[x + j]], made once (0 where x < 0 or x + j leaves the row, so
@@ -299,21 +385,36 @@ inline std::int64_t Quotient(std::uint64_t a, std::uint64_t b) {
     return std::int64_t(a / b);
 }
 
-// Whether the row's own offsets (0, j) and (0, -j) may share their weights: both in the mask
-// with the same table, which gives d and -d the same weight.
-bool RowOffsetsPair(const CRangeWeightTable& table, int r, const std::vector<BYTE>& mask) {
-    const int side = 2 * r + 1;
-    for (int j = 1; j <= r; ++j) {
-        if (mask[std::size_t(r * side + r + j)] != mask[std::size_t(r * side + r - j)])
+// Whether offsets (i, j) and (-i, -j) may share their weights: both in the mask or neither,
+// and every table in reach gives d and -d the same weight.
+bool SymmetricWindow(const CRangeWeightTable& table, int r, const std::vector<BYTE>& mask) {
+    for (std::size_t k = 0; k < mask.size(); ++k)
+        if (mask[k] != mask[mask.size() - 1 - k])
             return false;
-        const int* weights = table.Mode() == 0 ? table.RangeRow() : table.SpatialRow(0, j);
-        if (!weights)
-            continue;
-        for (int v = 1; v <= table.Range(); ++v)
-            if (weights[v] != weights[-v])
-                return false;
-    }
+    for (int i = 0; i <= r; ++i)
+        for (int j = 0; j <= r; ++j) {
+            if (table.Mode() == 0 && (i != 0 || j != 0))
+                continue;
+            const int* weights = table.Mode() == 0 ? table.RangeRow() : table.SpatialRow(i, j);
+            if (!weights)
+                continue;
+            for (int v = 1; v <= table.Range(); ++v)
+                if (weights[v] != weights[-v])
+                    return false;
+        }
     return true;
+}
+
+// The index among the offsets below (i > 0, in mask order) of each offset below, -1 elsewhere.
+std::vector<int> OffsetsBelow(int r, const std::vector<BYTE>& mask, int& count) {
+    const int side = 2 * r + 1;
+    std::vector<int> index(mask.size(), -1);
+    count = 0;
+    for (int i = 1; i <= r; ++i)
+        for (int j = -r; j <= r; ++j)
+            if (mask[std::size_t((i + r) * side + j + r)])
+                index[std::size_t((i + r) * side + j + r)] = count++;
+    return index;
 }
 
 // Each row of the target: the masked window's weighted mean (FilterSample, summed offset by
@@ -324,12 +425,19 @@ bool SmoothRows(int width, int height, const std::vector<const T*>& rows, T* tar
                 std::int64_t d, const PercentRange& range) {
     const std::ptrdiff_t stride = PlaneStride<T>(width);
     const int side = 2 * r + 1;
-    const bool pairs = RowOffsetsPair(table, r, mask);
+    const bool pairs = SymmetricWindow(table, r, mask);
+    int below = 0;
+    const std::vector<int> belowIndex = OffsetsBelow(r, mask, below);
+    const bool keepRows = pairs && r <= kKeptRadius && below > 0;
+    const std::uint64_t token = ++g_smoothCalls;
     return RunPercentRows(height, range, [&](int y) {
         thread_local std::vector<Sum> sums;
         thread_local std::vector<int> pairWeights;
+        thread_local CKeptWeights kept;
         sums.assign(2 * std::size_t(width), 0);
         pairWeights.resize(std::size_t(width) + std::size_t(r));
+        if (keepRows && kept.Token() != token)
+            kept.Start(token, r, below, width);
         Sum* sumW = sums.data();
         Sum* sumWV = sums.data() + width;
         int* pair = pairWeights.data() + r;
@@ -362,9 +470,29 @@ bool SmoothRows(int width, int height, const std::vector<const T*>& rows, T* tar
                                             std::min(width, x0 + kPiece), pair, sumW, sumWV);
                         continue;
                     }
-                    Accumulate(centre + first, rows[std::size_t(y + i)] + first + j, weights,
-                               last - first, sumW + first, sumWV + first);
+                    const T* shifted = rows[std::size_t(y + i)] + first + j;
+                    if (keepRows && i > 0) {
+                        int* keep =
+                            kept.Filling(y, belowIndex[std::size_t((i + r) * side + j + r)]);
+                        Accumulate(centre + first, shifted, weights, last - first, sumW + first,
+                                   sumWV + first, keep + first);
+                        continue;
+                    }
+                    if (keepRows) {
+                        // Offset (-i, -j) of row y + i, at x + j.
+                        const int* w =
+                            kept.Kept(y + i, belowIndex[std::size_t((r - i) * side + r - j)]);
+                        if (w) {
+                            AccumulateFromKept(w + first + j, shifted, last - first, sumW + first,
+                                               sumWV + first);
+                            continue;
+                        }
+                    }
+                    Accumulate(centre + first, shifted, weights, last - first, sumW + first,
+                               sumWV + first);
                 }
+        if (keepRows)
+            kept.Finish(y);
         T* out = reinterpret_cast<T*>(reinterpret_cast<BYTE*>(target) + y * stride);
         for (int x = 0; x < width; ++x) {
             const std::uint64_t w = sumW[x];
