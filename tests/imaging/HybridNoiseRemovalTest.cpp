@@ -163,6 +163,25 @@ TEST_F(HybridNoiseRemovalTest, GrayPlanesMatchTheReferenceChoice) {
             }
 }
 
+TEST_F(HybridNoiseRemovalTest, EveryToleranceAndSkippedStepChoosesAsTheReference) {
+    // Tolerances about 0, 1, the 8-bit differences' end and past it, on rows wider and narrower
+    // than the 32 samples a vector step takes; radius 0 steps are passed over.
+    const CHybridRadiusList lists[] = {{{{3, 0}, {2, 1}, {1, 2}, {1, 3}}},
+                                       {{{2, 255}, {1, 256}, {0, 40}, {1, 257}}},
+                                       {{{0, 90}, {2, 7}, {0, 1000}, {1, 2147483647}}},
+                                       {{{4, 60}, {3, 30}, {2, 12}, {1, 254}}},
+                                       {{{0, 5}, {0, 5}, {0, 5}, {0, 5}}}};
+    for (const auto& list : lists)
+        for (const auto& [w, h] : {std::pair{77, 11}, std::pair{31, 9}, std::pair{64, 12}}) {
+            const CDIBPtr in = Plane(w, h, 8, std::uint32_t(w + h), 0, 255);
+            const CDIBPtr out = factory->GetDIB(w, h, 8, 0, nullptr, nullptr, FALSE, 0);
+            ASSERT_TRUE(CHybridNoiseRemoval::FilterGray(SIZE{w, h}, in->GetBits(), out->GetBits(),
+                                                        list, nullptr, nullptr, 0, 1));
+            EXPECT_EQ(GridOf(Samples(out), w, h), FilterReference(GridOf(Samples(in), w, h), list))
+                << w << "x" << h << ", first tolerance " << list[0].tolerance;
+        }
+}
+
 TEST_F(HybridNoiseRemovalTest, ABrightPixelFallsAtTheFirstRadiusThatToleratesIt) {
     // Tolerances 3, 5, 20 and 100 at radii 5, 2, 1 and 1.
     for (const auto& [rise, expected] : {std::pair{2, 100}, std::pair{4, 100}, std::pair{15, 100},
