@@ -8,7 +8,12 @@
 
 namespace {
 
-class HybridNoiseRemovalTest : public NoiseTest {};
+class HybridNoiseRemovalTest : public NoiseTest {
+protected:
+    CDIBPtr Blank16(int w, int h) {
+        return factory->GetDIB(w, h, 16, 0, nullptr, nullptr, TRUE, 0);
+    }
+};
 
 using Grid = std::vector<std::vector<int>>; // [row][column]
 
@@ -177,6 +182,19 @@ TEST_F(HybridNoiseRemovalTest, EveryToleranceAndSkippedStepChoosesAsTheReference
             const CDIBPtr out = factory->GetDIB(w, h, 8, 0, nullptr, nullptr, FALSE, 0);
             ASSERT_TRUE(CHybridNoiseRemoval::FilterGray(SIZE{w, h}, in->GetBits(), out->GetBits(),
                                                         list, nullptr, nullptr, 0, 1));
+            // 16-bit samples of the same values and of them times 257 (differences past 255).
+            for (const int scale : {1, 257}) {
+                const CDIBPtr wide = Plane(w, h, 16, 1, 0, 0), wideOut = Blank16(w, h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        Put(wide, x, y, Get(in, x, y) * scale);
+                ASSERT_TRUE(CHybridNoiseRemoval::FilterGray(
+                    SIZE{w, h}, reinterpret_cast<const WORD*>(wide->GetBits()),
+                    reinterpret_cast<WORD*>(wideOut->GetBits()), list, nullptr, nullptr, 0, 1));
+                EXPECT_EQ(GridOf(Samples(wideOut), w, h),
+                          FilterReference(GridOf(Samples(wide), w, h), list))
+                    << w << "x" << h << ", 16 bits times " << scale;
+            }
             EXPECT_EQ(GridOf(Samples(out), w, h), FilterReference(GridOf(Samples(in), w, h), list))
                 << w << "x" << h << ", first tolerance " << list[0].tolerance;
         }
