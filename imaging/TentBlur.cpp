@@ -469,7 +469,7 @@ public:
     Strip<Sample> Gather(Sample* const* rows, int count) {
         for (int i = 0; i < kBlockRows; ++i)
             m_rows[i] = rows[std::min(i, count - 1)];
-        Transpose(m_rows, m_across.data() + m_lag * kPositionLanes, /*bToLanes=*/true, kBlockRows);
+        Transpose(m_rows, m_across.data() + m_lag * kPositionLanes, /*toLanes=*/true, kBlockRows);
         Strip<Sample> strip;
         strip.n = m_width;
         strip.lanes = kPositionLanes;
@@ -478,7 +478,7 @@ public:
         return strip;
     }
 
-    void Scatter(int count) { Transpose(m_rows, Emitted(), /*bToLanes=*/false, count); }
+    void Scatter(int count) { Transpose(m_rows, Emitted(), /*toLanes=*/false, count); }
 
 private:
     static constexpr std::size_t kPositionLanes = std::size_t(kBlockRows * channels);
