@@ -5,7 +5,8 @@
 //  - 32-bit images through the drawing engine's Gaussian blur (deviation radius / 3) beside vips
 //    on 4 bands at that deviation;
 // at radii 2, 10 and 30, on 1, 2 and every core; vips' results are forced into new blocks.
-// Usage: bench_blur [rounds]   (3 by default)
+// Usage: bench_blur [rounds [image [radius]]]   (3 rounds by default; image picks the rows whose
+// name starts with it, e.g. 24-bit, and radius one of 2, 10, 30)
 #include "FilterPeers.h"
 #include "bench/Stated.h"
 #include "effects/Direct2DManager.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
                          "engine's blur); vips at the same deviation; radii 2, 10, 30; 1, 2 and "
                          "every core on both sides; medians of alternated rounds");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const char* onlyImage = argc > 2 ? argv[2] : "";
+    const float onlyRadius = argc > 3 ? float(std::atof(argv[3])) : 0.0f;
     if (!rfbench::StartVips(argv[0]))
         return 1;
     rfbench::ImagingFactory factory;
@@ -97,6 +101,8 @@ int main(int argc, char** argv) {
                 "vips ms", "ratio");
     int failures = 0;
     for (const Case& c : kCases) {
+        if (std::strncmp(c.name, onlyImage, std::strlen(onlyImage)) != 0)
+            continue;
         const CDIBPtr source = Source(c);
         const std::size_t bytes = std::size_t(kWidth) * kHeight * c.bands * (c.bits == 16 ? 2 : 1);
         if (!source || source->GetImageSize() != bytes) {
@@ -106,6 +112,8 @@ int main(int argc, char** argv) {
         VipsImage* vipsSource = vips_image_new_from_memory(source->GetBits(), bytes, kWidth,
                                                            kHeight, c.bands, c.format);
         for (const float radius : {2.0f, 10.0f, 30.0f}) {
+            if (onlyRadius > 0 && radius != onlyRadius)
+                continue;
             const double sigma = Deviation(c, radius);
             for (const int threads : rfbench::ThreadCounts()) {
                 rfbench::SetVipsAndOurThreads(threads);

@@ -14,6 +14,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The five rows a median of radius r reads: r and q = (r + 1) / 2 away on both sides.
@@ -75,6 +79,95 @@ T MedianAt(const T* const* rows, int x, int y, int width, int height, int r) {
     return MedianOf(MedianRows<T>(rows, r), x);
 }
 
+// For x from `from` on: the first step's median (medians[k x width + x]) that differs from the
+// sample by less than the step's tolerance; a median equal to the sample does not end the search.
+template <class T>
+void ChooseRow(const T* centre, const T* medians, int width, const CHybridRadiusList& list,
+               int from, T* out) {
+    for (int x = from; x < width; ++x) {
+        const T v = centre[x];
+        T chosen = v;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (list[k].radius == 0)
+                continue;
+            const T m = medians[k * std::size_t(width) + std::size_t(x)];
+            if (m != v && std::abs(int(m) - int(v)) < list[k].tolerance) {
+                chosen = m;
+                break;
+            }
+        }
+        out[x] = chosen;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// ChooseRow 32 samples a step (8-bit): the steps from last to first, each taking its median where
+// it qualifies, leave the first qualifying step's. Answers where the rest of the row starts.
+__attribute__((target("avx2"))) int ChooseRowAvx2(const BYTE* centre, const BYTE* medians,
+                                                  int width, const CHybridRadiusList& list,
+                                                  BYTE* out) {
+    // |m - v| < tolerance as |m - v| <= limit; a step with no qualifying difference is left out.
+    __m256i limit[4];
+    bool used[4];
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        used[k] = list[k].radius != 0 && list[k].tolerance > 1;
+        limit[k] = _mm256_set1_epi8(char(std::min(list[k].tolerance - 1, 255)));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre + x));
+        __m256i chosen = v;
+        for (int k = int(list.size()) - 1; k >= 0; --k) {
+            if (!used[k])
+                continue;
+            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                medians + std::size_t(k) * std::size_t(width) + x));
+            const __m256i difference =
+                _mm256_or_si256(_mm256_subs_epu8(m, v), _mm256_subs_epu8(v, m));
+            const __m256i near =
+                _mm256_cmpeq_epi8(_mm256_min_epu8(difference, limit[k]), difference);
+            const __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi8(difference, zero), near);
+            chosen = _mm256_blendv_epi8(chosen, m, take);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), chosen);
+    }
+    return x;
+}
+
+// The same 16 samples a step over 16-bit planes.
+__attribute__((target("avx2"))) int ChooseRowAvx2(const WORD* centre, const WORD* medians,
+                                                  int width, const CHybridRadiusList& list,
+                                                  WORD* out) {
+    __m256i limit[4];
+    bool used[4];
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        used[k] = list[k].radius != 0 && list[k].tolerance > 1;
+        limit[k] = _mm256_set1_epi16(short(std::min(list[k].tolerance - 1, 65535)));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre + x));
+        __m256i chosen = v;
+        for (int k = int(list.size()) - 1; k >= 0; --k) {
+            if (!used[k])
+                continue;
+            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                medians + std::size_t(k) * std::size_t(width) + x));
+            const __m256i difference =
+                _mm256_or_si256(_mm256_subs_epu16(m, v), _mm256_subs_epu16(v, m));
+            const __m256i near =
+                _mm256_cmpeq_epi16(_mm256_min_epu16(difference, limit[k]), difference);
+            const __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi16(difference, zero), near);
+            chosen = _mm256_blendv_epi8(chosen, m, take);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), chosen);
+    }
+    return x;
+}
+#endif
+
 // The first step, largest radius first, whose median differs from the sample by less than its
 // tolerance; a median equal to the sample does not end the search. Each step's medians are made
 // for the whole row first (the sample itself within its radius of a border).
@@ -91,20 +184,12 @@ void FilterRow(const T* const* rows, int y, int width, int height, const CHybrid
         if (r > 0 && y >= r && y < height - r && width > 2 * r)
             RowMedians(rows, r, r, width - r, m);
     }
-    for (int x = 0; x < width; ++x) {
-        const T v = centre[x];
-        T chosen = v;
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            if (list[k].radius == 0)
-                continue;
-            const T m = medians[k * std::size_t(width) + std::size_t(x)];
-            if (m != v && std::abs(int(m) - int(v)) < list[k].tolerance) {
-                chosen = m;
-                break;
-            }
-        }
-        out[x] = chosen;
-    }
+    int from = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (rfrows::VectorFormsActive())
+        from = ChooseRowAvx2(centre, medians.data(), width, list, out);
+#endif
+    ChooseRow(centre, medians.data(), width, list, from, out);
 }
 
 int LargestRadius(const CHybridRadiusList& list) {

@@ -12,6 +12,7 @@
 #include "platform/win/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -97,33 +98,61 @@ void Core(const CDIB& level, double t, double s) {
     std::vector<int> shrunk(std::size_t(std::max(reach, 0)));
     for (int e = 0; e < reach; ++e)
         shrunk[std::size_t(e)] = int((std::int64_t(e) * e + threshold / 2) / threshold);
-    const int w = level.GetWidth();
     const double keep = 1 - s;
-    rfpar::ForEach(0, level.GetHeight(), 4, [&](int y) {
+    const auto cored = [&](T sample) {
+        const int e = int(sample) - d;
+        const int magnitude = std::abs(e);
+        if (magnitude >= reach)
+            return sample;
+        const int q =
+            e >= 0 ? d + shrunk[std::size_t(magnitude)] : d - shrunk[std::size_t(magnitude)];
+        const double mixed = keep * double(sample) + s * double(q);
+        return T(std::clamp<double>(std::trunc(mixed), 0, kSampleRange<T>));
+    };
+    const int w = level.GetWidth(), h = level.GetHeight();
+    // A sample's result depends on its value alone: a level with more samples than there are
+    // values reads them from a table of every value.
+    std::vector<T> table;
+    if (std::int64_t(w) * h > std::int64_t(kSampleRange<T>) + 1) {
+        table.resize(std::size_t(kSampleRange<T>) + 1);
+        for (int v = 0; v <= kSampleRange<T>; ++v)
+            table[std::size_t(v)] = cored(T(v));
+    }
+    rfpar::ForEach(0, h, 4, [&](int y) {
         T* row = reinterpret_cast<T*>(level.GetRow(y));
-        for (int x = 0; x < w; ++x) {
-            const int e = int(row[x]) - d;
-            const int magnitude = std::abs(e);
-            if (magnitude >= reach)
-                continue;
-            const int q =
-                e >= 0 ? d + shrunk[std::size_t(magnitude)] : d - shrunk[std::size_t(magnitude)];
-            const double mixed = keep * double(row[x]) + s * double(q);
-            row[x] = T(std::clamp<double>(std::trunc(mixed), 0, kSampleRange<T>));
+        if (table.empty()) {
+            for (int x = 0; x < w; ++x)
+                row[x] = cored(row[x]);
+            return;
         }
+        const T* values = table.data();
+        for (int x = 0; x < w; ++x)
+            row[x] = values[row[x]];
     });
 }
 
 // The sums of one window offset over a row: for every x, w = table[centre - sample] is added
 // to sumW and w x sample to sumWV. Integer sums in any order give the same bytes, so a row of
-// them is one gather loop; the 32-bit form serves while no sum can pass 2^32.
+// them is one gather loop; the 32-bit form serves while no sum can pass 2^32. With keep set,
+// keep[x] = w as well.
 template <class T, class Sum>
 void AccumulateOffset(const T* centre, const T* shifted, const int* table, int count, Sum* sumW,
-                      Sum* sumWV) {
+                      Sum* sumWV, int* keep) {
     for (int x = 0; x < count; ++x) {
-        const Sum w = Sum(table[int(centre[x]) - int(shifted[x])]);
-        sumW[x] += w;
-        sumWV[x] += w * Sum(shifted[x]);
+        const int w = table[int(centre[x]) - int(shifted[x])];
+        if (keep)
+            keep[x] = w;
+        sumW[x] += Sum(w);
+        sumWV[x] += Sum(w) * Sum(shifted[x]);
+    }
+}
+
+// The sums of an offset whose weights were looked up before: w[x] with shifted[x].
+template <class T, class Sum>
+void AccumulateKept(const int* w, const T* shifted, int count, Sum* sumW, Sum* sumWV) {
+    for (int x = 0; x < count; ++x) {
+        sumW[x] += Sum(w[x]);
+        sumWV[x] += Sum(w[x]) * Sum(shifted[x]);
     }
 }
 
@@ -132,8 +161,8 @@ void AccumulateOffset(const T* centre, const T* shifted, const int* table, int c
 // lane; the rest of the row by the plain loop.
 __attribute__((target("avx2"))) void AccumulateOffsetAvx2(const BYTE* centre, const BYTE* shifted,
                                                           const int* table, int count,
-                                                          std::uint32_t* sumW,
-                                                          std::uint32_t* sumWV) {
+                                                          std::uint32_t* sumW, std::uint32_t* sumWV,
+                                                          int* keep) {
     int x = 0;
     for (; x + 8 <= count; x += 8) {
         const __m256i c =
@@ -141,25 +170,211 @@ __attribute__((target("avx2"))) void AccumulateOffsetAvx2(const BYTE* centre, co
         const __m256i v =
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shifted + x)));
         const __m256i w = _mm256_i32gather_epi32(table, _mm256_sub_epi32(c, v), 4);
+        if (keep)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keep + x), w);
         __m256i* sw = reinterpret_cast<__m256i*>(sumW + x);
         __m256i* swv = reinterpret_cast<__m256i*>(sumWV + x);
         _mm256_storeu_si256(sw, _mm256_add_epi32(_mm256_loadu_si256(sw), w));
         _mm256_storeu_si256(swv,
                             _mm256_add_epi32(_mm256_loadu_si256(swv), _mm256_mullo_epi32(w, v)));
     }
-    AccumulateOffset(centre + x, shifted + x, table, count - x, sumW + x, sumWV + x);
+    AccumulateOffset(centre + x, shifted + x, table, count - x, sumW + x, sumWV + x,
+                     keep ? keep + x : nullptr);
+}
+
+__attribute__((target("avx2"))) void AccumulateKeptAvx2(const int* w, const BYTE* shifted,
+                                                        int count, std::uint32_t* sumW,
+                                                        std::uint32_t* sumWV) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + x));
+        const __m256i v =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shifted + x)));
+        __m256i* sw = reinterpret_cast<__m256i*>(sumW + x);
+        __m256i* swv = reinterpret_cast<__m256i*>(sumWV + x);
+        _mm256_storeu_si256(sw, _mm256_add_epi32(_mm256_loadu_si256(sw), weight));
+        _mm256_storeu_si256(
+            swv, _mm256_add_epi32(_mm256_loadu_si256(swv), _mm256_mullo_epi32(weight, v)));
+    }
+    AccumulateKept(w + x, shifted + x, count - x, sumW + x, sumWV + x);
 }
 #endif
 
 template <class T, class Sum>
 void Accumulate(const T* centre, const T* shifted, const int* table, int count, Sum* sumW,
-                Sum* sumWV) {
+                Sum* sumWV, int* keep = nullptr) {
 #if defined(__x86_64__) || defined(__i386__)
     if constexpr (sizeof(T) == 1 && sizeof(Sum) == 4)
         if (rfrows::VectorFormsActive())
-            return AccumulateOffsetAvx2(centre, shifted, table, count, sumW, sumWV);
+            return AccumulateOffsetAvx2(centre, shifted, table, count, sumW, sumWV, keep);
 #endif
-    AccumulateOffset(centre, shifted, table, count, sumW, sumWV);
+    AccumulateOffset(centre, shifted, table, count, sumW, sumWV, keep);
+}
+
+template <class T, class Sum>
+void AccumulateFromKept(const int* w, const T* shifted, int count, Sum* sumW, Sum* sumWV) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (sizeof(T) == 1 && sizeof(Sum) == 4)
+        if (rfrows::VectorFormsActive())
+            return AccumulateKeptAvx2(w, shifted, count, sumW, sumWV);
+#endif
+    AccumulateKept(w, shifted, count, sumW, sumWV);
+}
+
+// The weights of one thread's last rows' offsets below them (i > 0), kept for the rows below:
+// with a table that gives d and -d the same weight, offset (-i, -j) of row y + i at x has the
+// weight of offset (i, j) of row y at x + j. Rows a thread takes one after another (a range of
+// a row loop) reuse them; a row whose row above was not kept looks its weights up itself.
+class CKeptWeights {
+public:
+    // A new call (its own token), its offsets below and rows of width samples.
+    void Start(std::uint64_t token, int r, int offsets, int width) {
+        m_token = token;
+        m_slots = r + 1;
+        m_offsets = offsets;
+        m_width = width;
+        m_rowOf.assign(std::size_t(m_slots), -1);
+        m_weights.resize(std::size_t(m_slots) * std::size_t(offsets) * std::size_t(width));
+    }
+    std::uint64_t Token() const { return m_token; }
+
+    // Row y's weights for offset o, filled while the row is made; Finish(y) keeps them.
+    int* Filling(int y, int o) {
+        m_rowOf[Slot(y)] = -1;
+        return At(y, o);
+    }
+    void Finish(int y) { m_rowOf[Slot(y)] = y; }
+    const int* Kept(int y, int o) { return y >= 0 && m_rowOf[Slot(y)] == y ? At(y, o) : nullptr; }
+
+private:
+    std::size_t Slot(int y) const { return std::size_t(y % m_slots); }
+    int* At(int y, int o) {
+        return m_weights.data() +
+               (Slot(y) * std::size_t(m_offsets) + std::size_t(o)) * std::size_t(m_width);
+    }
+
+    std::uint64_t m_token = 0;
+    int m_slots = 1, m_offsets = 0, m_width = 0;
+    std::vector<int> m_rowOf;
+    std::vector<int> m_weights;
+};
+
+std::atomic<std::uint64_t> g_smoothCalls{0};
+
+// Windows up to this radius keep their rows' weights (11 offsets below at radius 3).
+constexpr int kKeptRadius = 3;
+
+// The offsets (0, j) and (0, -j) of a symmetric table together: x and x + j share the weight
+// pair[x] = table[row[x] - row[x + j]], made once (0 where x < 0 or x + j leaves the row, so
+// that it adds nothing); x then adds pair[x] with row[x + j] and pair[x - j] with row[x - j].
+template <class T>
+void PairWeights(const T* row, int width, int j, const int* table, int from, int to, int* pair) {
+    for (int x = from; x < to; ++x)
+        pair[x] = x >= 0 && x + j < width ? table[int(row[x]) - int(row[x + j])] : 0;
+}
+
+template <class T, class Sum>
+void SumPairs(const T* row, int width, int j, int first, int last, const int* pair, Sum* sumW,
+              Sum* sumWV) {
+    for (int x = first; x < last; ++x) {
+        const Sum ahead = Sum(pair[x]), behind = Sum(pair[x - j]);
+        const Sum next = x + j < width ? Sum(row[x + j]) : Sum(0);
+        const Sum previous = x - j >= 0 ? Sum(row[x - j]) : Sum(0);
+        sumW[x] += ahead + behind;
+        sumWV[x] += ahead * next + behind * previous;
+    }
+}
+
+// The centre offset: its weight is the same at every x.
+template <class T, class Sum>
+void AccumulateCentre(const T* centre, Sum w, int count, Sum* sumW, Sum* sumWV) {
+    for (int x = 0; x < count; ++x) {
+        sumW[x] += w;
+        sumWV[x] += w * Sum(centre[x]);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) inline __m256i EightBytes(const BYTE* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) void
+PairWeightsAvx2(const BYTE* row, int width, int j, const int* table, int from, int to, int* pair) {
+    // Eight a step where 0 <= x and x + j < width.
+    const int start = std::clamp(0, from, to), end = std::max(start, std::min(to, width - j));
+    PairWeights(row, width, j, table, from, start, pair);
+    int x = start;
+    for (; x + 8 <= end; x += 8)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(pair + x),
+            _mm256_i32gather_epi32(
+                table, _mm256_sub_epi32(EightBytes(row + x), EightBytes(row + x + j)), 4));
+    PairWeights(row, width, j, table, x, to, pair);
+}
+
+__attribute__((target("avx2"))) void SumPairsAvx2(const BYTE* row, int width, int j, int first,
+                                                  int last, const int* pair, std::uint32_t* sumW,
+                                                  std::uint32_t* sumWV) {
+    // Eight a step where j <= x and x + j < width.
+    const int start = std::clamp(j, first, last), end = std::max(start, std::min(last, width - j));
+    SumPairs(row, width, j, first, start, pair, sumW, sumWV);
+    int x = start;
+    for (; x + 8 <= end; x += 8) {
+        const __m256i ahead = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + x));
+        const __m256i behind = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + x - j));
+        __m256i* sw = reinterpret_cast<__m256i*>(sumW + x);
+        __m256i* swv = reinterpret_cast<__m256i*>(sumWV + x);
+        _mm256_storeu_si256(
+            sw, _mm256_add_epi32(_mm256_loadu_si256(sw), _mm256_add_epi32(ahead, behind)));
+        const __m256i products =
+            _mm256_add_epi32(_mm256_mullo_epi32(ahead, EightBytes(row + x + j)),
+                             _mm256_mullo_epi32(behind, EightBytes(row + x - j)));
+        _mm256_storeu_si256(swv, _mm256_add_epi32(_mm256_loadu_si256(swv), products));
+    }
+    SumPairs(row, width, j, x, last, pair, sumW, sumWV);
+}
+
+__attribute__((target("avx2"))) void AccumulateCentreAvx2(const BYTE* centre, std::uint32_t w,
+                                                          int count, std::uint32_t* sumW,
+                                                          std::uint32_t* sumWV) {
+    const __m256i weight = _mm256_set1_epi32(int(w));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256i* sw = reinterpret_cast<__m256i*>(sumW + x);
+        __m256i* swv = reinterpret_cast<__m256i*>(sumWV + x);
+        _mm256_storeu_si256(sw, _mm256_add_epi32(_mm256_loadu_si256(sw), weight));
+        _mm256_storeu_si256(swv,
+                            _mm256_add_epi32(_mm256_loadu_si256(swv),
+                                             _mm256_mullo_epi32(weight, EightBytes(centre + x))));
+    }
+    AccumulateCentre(centre + x, w, count - x, sumW + x, sumWV + x);
+}
+#endif
+
+// x in [first, last) of the row gets both offsets (0, j) and (0, -j); pair holds index -j on.
+template <class T, class Sum>
+void AccumulatePairs(const T* row, int width, int j, const int* table, int first, int last,
+                     int* pair, Sum* sumW, Sum* sumWV) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (sizeof(T) == 1 && sizeof(Sum) == 4)
+        if (rfrows::VectorFormsActive()) {
+            PairWeightsAvx2(row, width, j, table, first - j, last, pair);
+            return SumPairsAvx2(row, width, j, first, last, pair, sumW, sumWV);
+        }
+#endif
+    PairWeights(row, width, j, table, first - j, last, pair);
+    SumPairs(row, width, j, first, last, pair, sumW, sumWV);
+}
+
+template <class T, class Sum>
+void AccumulateCentreOffset(const T* centre, Sum w, int count, Sum* sumW, Sum* sumWV) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (sizeof(T) == 1 && sizeof(Sum) == 4)
+        if (rfrows::VectorFormsActive())
+            return AccumulateCentreAvx2(centre, w, count, sumW, sumWV);
+#endif
+    AccumulateCentre(centre, w, count, sumW, sumWV);
 }
 
 // a / b rounded down. Below 2^33 the double quotient is exact enough: its error stays below
@@ -170,6 +385,38 @@ inline std::int64_t Quotient(std::uint64_t a, std::uint64_t b) {
     return std::int64_t(a / b);
 }
 
+// Whether offsets (i, j) and (-i, -j) may share their weights: both in the mask or neither,
+// and every table in reach gives d and -d the same weight.
+bool SymmetricWindow(const CRangeWeightTable& table, int r, const std::vector<BYTE>& mask) {
+    for (std::size_t k = 0; k < mask.size(); ++k)
+        if (mask[k] != mask[mask.size() - 1 - k])
+            return false;
+    for (int i = 0; i <= r; ++i)
+        for (int j = 0; j <= r; ++j) {
+            if (table.Mode() == 0 && (i != 0 || j != 0))
+                continue;
+            const int* weights = table.Mode() == 0 ? table.RangeRow() : table.SpatialRow(i, j);
+            if (!weights)
+                continue;
+            for (int v = 1; v <= table.Range(); ++v)
+                if (weights[v] != weights[-v])
+                    return false;
+        }
+    return true;
+}
+
+// The index among the offsets below (i > 0, in mask order) of each offset below, -1 elsewhere.
+std::vector<int> OffsetsBelow(int r, const std::vector<BYTE>& mask, int& count) {
+    const int side = 2 * r + 1;
+    std::vector<int> index(mask.size(), -1);
+    count = 0;
+    for (int i = 1; i <= r; ++i)
+        for (int j = -r; j <= r; ++j)
+            if (mask[std::size_t((i + r) * side + j + r)])
+                index[std::size_t((i + r) * side + j + r)] = count++;
+    return index;
+}
+
 // Each row of the target: the masked window's weighted mean (FilterSample, summed offset by
 // offset over the row), blended with the source in 16.16 fixed point.
 template <class T, class Sum>
@@ -178,11 +425,22 @@ bool SmoothRows(int width, int height, const std::vector<const T*>& rows, T* tar
                 std::int64_t d, const PercentRange& range) {
     const std::ptrdiff_t stride = PlaneStride<T>(width);
     const int side = 2 * r + 1;
+    const bool pairs = SymmetricWindow(table, r, mask);
+    int below = 0;
+    const std::vector<int> belowIndex = OffsetsBelow(r, mask, below);
+    const bool keepRows = pairs && r <= kKeptRadius && below > 0;
+    const std::uint64_t token = ++g_smoothCalls;
     return RunPercentRows(height, range, [&](int y) {
         thread_local std::vector<Sum> sums;
+        thread_local std::vector<int> pairWeights;
+        thread_local CKeptWeights kept;
         sums.assign(2 * std::size_t(width), 0);
+        pairWeights.resize(std::size_t(width) + std::size_t(r));
+        if (keepRows && kept.Token() != token)
+            kept.Start(token, r, below, width);
         Sum* sumW = sums.data();
         Sum* sumWV = sums.data() + width;
+        int* pair = pairWeights.data() + r;
         const T* centre = rows[std::size_t(y)];
         // The row in pieces whose sums stay in the nearest cache over all the window's offsets:
         // a whole row's sums, offset after offset, would go out to the next cache and back.
@@ -201,9 +459,40 @@ bool SmoothRows(int width, int height, const std::vector<const T*>& rows, T* tar
                                              : table.SpatialRow(std::abs(i), std::abs(j));
                     if (!weights)
                         continue;
-                    Accumulate(centre + first, rows[std::size_t(y + i)] + first + j, weights,
-                               last - first, sumW + first, sumWV + first);
+                    if (i == 0 && j == 0) {
+                        AccumulateCentreOffset(centre + first, Sum(weights[0]), last - first,
+                                               sumW + first, sumWV + first);
+                        continue;
+                    }
+                    if (i == 0 && pairs) {
+                        if (j > 0)
+                            AccumulatePairs(centre, width, j, weights, x0,
+                                            std::min(width, x0 + kPiece), pair, sumW, sumWV);
+                        continue;
+                    }
+                    const T* shifted = rows[std::size_t(y + i)] + first + j;
+                    if (keepRows && i > 0) {
+                        int* keep =
+                            kept.Filling(y, belowIndex[std::size_t((i + r) * side + j + r)]);
+                        Accumulate(centre + first, shifted, weights, last - first, sumW + first,
+                                   sumWV + first, keep + first);
+                        continue;
+                    }
+                    if (keepRows) {
+                        // Offset (-i, -j) of row y + i, at x + j.
+                        const int* w =
+                            kept.Kept(y + i, belowIndex[std::size_t((r - i) * side + r - j)]);
+                        if (w) {
+                            AccumulateFromKept(w + first + j, shifted, last - first, sumW + first,
+                                               sumWV + first);
+                            continue;
+                        }
+                    }
+                    Accumulate(centre + first, shifted, weights, last - first, sumW + first,
+                               sumWV + first);
                 }
+        if (keepRows)
+            kept.Finish(y);
         T* out = reinterpret_cast<T*>(reinterpret_cast<BYTE*>(target) + y * stride);
         for (int x = 0; x < width; ++x) {
             const std::uint64_t w = sumW[x];

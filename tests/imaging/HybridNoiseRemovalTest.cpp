@@ -8,7 +8,12 @@
 
 namespace {
 
-class HybridNoiseRemovalTest : public NoiseTest {};
+class HybridNoiseRemovalTest : public NoiseTest {
+protected:
+    CDIBPtr Blank16(int w, int h) {
+        return factory->GetDIB(w, h, 16, 0, nullptr, nullptr, TRUE, 0);
+    }
+};
 
 using Grid = std::vector<std::vector<int>>; // [row][column]
 
@@ -161,6 +166,38 @@ TEST_F(HybridNoiseRemovalTest, GrayPlanesMatchTheReferenceChoice) {
                 EXPECT_EQ(GridOf(Samples(out), w, h), expected)
                     << bits << " bits, window " << window << ", " << w << "x" << h;
             }
+}
+
+TEST_F(HybridNoiseRemovalTest, EveryToleranceAndSkippedStepChoosesAsTheReference) {
+    // Tolerances about 0, 1, the 8-bit differences' end and past it, on rows wider and narrower
+    // than the 32 samples a vector step takes; radius 0 steps are passed over.
+    const CHybridRadiusList lists[] = {{{{3, 0}, {2, 1}, {1, 2}, {1, 3}}},
+                                       {{{2, 255}, {1, 256}, {0, 40}, {1, 257}}},
+                                       {{{0, 90}, {2, 7}, {0, 1000}, {1, 2147483647}}},
+                                       {{{4, 60}, {3, 30}, {2, 12}, {1, 254}}},
+                                       {{{0, 5}, {0, 5}, {0, 5}, {0, 5}}}};
+    for (const auto& list : lists)
+        for (const auto& [w, h] : {std::pair{77, 11}, std::pair{31, 9}, std::pair{64, 12}}) {
+            const CDIBPtr in = Plane(w, h, 8, std::uint32_t(w + h), 0, 255);
+            const CDIBPtr out = factory->GetDIB(w, h, 8, 0, nullptr, nullptr, FALSE, 0);
+            ASSERT_TRUE(CHybridNoiseRemoval::FilterGray(SIZE{w, h}, in->GetBits(), out->GetBits(),
+                                                        list, nullptr, nullptr, 0, 1));
+            // 16-bit samples of the same values and of them times 257 (differences past 255).
+            for (const int scale : {1, 257}) {
+                const CDIBPtr wide = Plane(w, h, 16, 1, 0, 0), wideOut = Blank16(w, h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        Put(wide, x, y, Get(in, x, y) * scale);
+                ASSERT_TRUE(CHybridNoiseRemoval::FilterGray(
+                    SIZE{w, h}, reinterpret_cast<const WORD*>(wide->GetBits()),
+                    reinterpret_cast<WORD*>(wideOut->GetBits()), list, nullptr, nullptr, 0, 1));
+                EXPECT_EQ(GridOf(Samples(wideOut), w, h),
+                          FilterReference(GridOf(Samples(wide), w, h), list))
+                    << w << "x" << h << ", 16 bits times " << scale;
+            }
+            EXPECT_EQ(GridOf(Samples(out), w, h), FilterReference(GridOf(Samples(in), w, h), list))
+                << w << "x" << h << ", first tolerance " << list[0].tolerance;
+        }
 }
 
 TEST_F(HybridNoiseRemovalTest, ABrightPixelFallsAtTheFirstRadiusThatToleratesIt) {

@@ -207,24 +207,26 @@ TEST_F(PyramidNoiseRemovalTest, CoringShrinksSmallCoefficientsSoftly) {
 }
 
 TEST_F(PyramidNoiseRemovalTest, CoringOfWholeLevelsFollowsTheFormula) {
-    for (int bits : {8, 16}) {
-        const int d = bits == 8 ? 127 : 32767;
-        const CDIBPtr level =
-            Plane(45, 33, bits, 2, d - (bits == 8 ? 40 : 9000), d + (bits == 8 ? 40 : 9000));
-        const std::vector<int> before = Samples(level);
-        CoreBandPassLevel(level, 17.3, 0.7);
-        const long long t = 17 * (bits == 8 ? 1 : 256);
-        const std::vector<int> after = Samples(level);
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            const long long b = before[i], e = b - d;
-            long long expected = b;
-            if (std::llabs(e) < t) {
-                const long long q = e >= 0 ? d + (e * e + t / 2) / t : d - (e * e + t / 2) / t;
-                expected = (long long)((1 - 0.7) * double(b) + 0.7 * double(q));
+    // 300 x 230: more 16-bit samples than there are sample values.
+    for (int bits : {8, 16})
+        for (const auto& [width, height] : {std::pair{45, 33}, std::pair{300, 230}}) {
+            const int d = bits == 8 ? 127 : 32767;
+            const CDIBPtr level = Plane(width, height, bits, 2, d - (bits == 8 ? 40 : 9000),
+                                        d + (bits == 8 ? 40 : 9000));
+            const std::vector<int> before = Samples(level);
+            CoreBandPassLevel(level, 17.3, 0.7);
+            const long long t = 17 * (bits == 8 ? 1 : 256);
+            const std::vector<int> after = Samples(level);
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                const long long b = before[i], e = b - d;
+                long long expected = b;
+                if (std::llabs(e) < t) {
+                    const long long q = e >= 0 ? d + (e * e + t / 2) / t : d - (e * e + t / 2) / t;
+                    expected = (long long)((1 - 0.7) * double(b) + 0.7 * double(q));
+                }
+                ASSERT_EQ(after[i], expected) << bits << " bits, sample " << b;
             }
-            ASSERT_EQ(after[i], expected) << bits << " bits, sample " << b;
         }
-    }
 }
 
 // Rows narrow and wider than the pieces the sums are made in, the window reaching across.

@@ -303,6 +303,36 @@ TEST(TentBlurTest, ThreadCountAndVectorLanesDoNotChangeABit) {
             }
 }
 
+TEST(TentBlurTest, EightBitVectorLanesMatchThePlainLoopsAtOddWidthsEdgesAndRadiiNearTwo) {
+    // Widths about the 16-lane groups and the column strips (a colour strip holds 336 pixels),
+    // heights about the row pass's 16-row blocks, and radii about the three-tap tent.
+    const Size sizes[] = {{1, 1},  {5, 3},   {15, 16}, {16, 17}, {17, 15},
+                          {33, 2}, {47, 33}, {337, 9}, {673, 5}, {2, 70}};
+    const float radii[] = {1.0f, 1.5f, 1.9f, 2.0f, 2.1f, 2.3f, 2.5f, 3.0f, 7.0f};
+    for (const TentLayout layout : {TentLayout::Colour24, TentLayout::Gray8})
+        for (const Size size : sizes) {
+            const Picture in = RandomPicture(size.width, size.height, layout,
+                                             unsigned(size.width * 7 + size.height));
+            for (const float radius : radii)
+                for (const bool renorm : {true, false})
+                    for (const int threads : {1, 3}) {
+                        SCOPED_TRACE(
+                            std::string(layout == TentLayout::Colour24 ? "colour" : "gray") + " " +
+                            std::to_string(size.width) + "x" + std::to_string(size.height) +
+                            " radius " + std::to_string(radius) + (renorm ? " renormalised" : "") +
+                            " threads " + std::to_string(threads));
+                        rfpar::SetThreadLimit(threads);
+                        SetTentVectorFormsForTesting(1);
+                        const Picture vector = Blur(in, layout, radius, renorm, false);
+                        SetTentVectorFormsForTesting(0);
+                        const Picture plain = Blur(in, layout, radius, renorm, false);
+                        EXPECT_EQ(vector.bits, plain.bits);
+                    }
+        }
+    rfpar::SetThreadLimit(0);
+    SetTentVectorFormsForTesting(-1);
+}
+
 namespace {
 
 struct ProgressLog {
