@@ -682,6 +682,13 @@ CDIBPtr CDevelopProcessor::RenderColor(const CDIBPtr& source, const RECT& region
                                        CDIBPtr lightingBaseSecond, CDIBPtr spareImage,
                                        const CDIBPtr& defringeEdges, int /*noPostCropVignette*/,
                                        int /*maskOffsetX*/, int /*maskOffsetY*/) {
+    // A spare that is the source itself is the caller's to give up: taken whole, its rows are
+    // rendered over it (each row is read whole before it is written), so that no second
+    // picture's memory is made and touched.
+    const bool overSource = spareImage && source && !spareImage.IsDifferent(source) &&
+                            region.left == 0 && region.top == 0 &&
+                            region.right == source->GetWidth() &&
+                            region.bottom == source->GetHeight();
     spareImage.Reset();
     // Refusals first: nothing of the processor changes before they are passed.
     if (!source || source->GetBitCount() != 64) {
@@ -718,9 +725,10 @@ CDIBPtr CDevelopProcessor::RenderColor(const CDIBPtr& source, const RECT& region
         lightingBaseSecond = LocalContrastFilter.GetWhiteLevelMap();
 
     const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    CDIBPtr destination = factory ? factory->GetDIB(pass.width, pass.height, 64, 0, nullptr,
-                                                    nullptr, FALSE, source->GetProcessingFlags())
-                                  : CDIBPtr();
+    CDIBPtr destination = overSource ? source
+                          : factory  ? factory->GetDIB(pass.width, pass.height, 64, 0, nullptr,
+                                                       nullptr, FALSE, source->GetProcessingFlags())
+                                     : CDIBPtr();
     if (!destination) {
         LogError("develop", "colour: no %dx%d destination", pass.width, pass.height);
         return CDIBPtr();
