@@ -68,7 +68,8 @@ unsigned char* Allocate(std::size_t bytes) {
 
 class BlockPool {
 public:
-    unsigned char* Take(std::size_t bytes) {
+    unsigned char* Take(std::size_t bytes, bool& zeroed) {
+        zeroed = false;
         if (bytes < kKeptFrom)
             return Allocate(bytes);
         {
@@ -87,6 +88,7 @@ public:
         if (p) {
             std::lock_guard lock(m_lock);
             m_lent.emplace(p, bytes);
+            zeroed = true; // fresh anonymous pages
         }
         return p;
     }
@@ -139,7 +141,12 @@ BlockPool& Pool() {
 } // namespace
 
 unsigned char* TakeBlock(std::size_t bytes) {
-    return Pool().Take(bytes);
+    bool zeroed = false;
+    return Pool().Take(bytes, zeroed);
+}
+
+unsigned char* TakeBlock(std::size_t bytes, bool& zeroed) {
+    return Pool().Take(bytes, zeroed);
 }
 
 void GiveBlock(unsigned char* block) {

@@ -52,6 +52,31 @@ TEST(KeptBlocks, ALargeBlockGivenBackIsTheNextOneOfItsSizeAndSmallOnesAreNotKept
     EXPECT_EQ(rfmem::KeptBytes(), kept);
 }
 
+TEST(KeptBlocks, OnlyABlockFreshFromTheSystemIsSaidToBeZeroed) {
+    const std::size_t sizes[] = {rfmem::kKeptFrom + 4096 * 5 + 64, 5 * kMiB + 192};
+    for (const std::size_t bytes : sizes) {
+        SCOPED_TRACE(bytes);
+        bool zeroed = false;
+        unsigned char* fresh = rfmem::TakeBlock(bytes, zeroed);
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_TRUE(zeroed);
+        std::size_t nonZero = 0;
+        for (std::size_t i = 0; i < bytes; i += 509)
+            nonZero += fresh[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        std::memset(fresh, 0x5A, bytes);
+        rfmem::GiveBlock(fresh);
+        unsigned char* reused = rfmem::TakeBlock(bytes, zeroed);
+        EXPECT_EQ(reused, fresh);
+        EXPECT_FALSE(zeroed);
+        rfmem::GiveBlock(reused);
+    }
+    bool zeroed = true;
+    unsigned char* small = rfmem::TakeBlock(64, zeroed);
+    EXPECT_FALSE(zeroed);
+    rfmem::GiveBlock(small);
+}
+
 TEST(KeptBlocks, TheKeptBytesStayBoundedAndTheOldestGoFirst) {
     // Blocks are not written, so the system maps no pages for them.
     const std::size_t big = 48 * kMiB + 64;
