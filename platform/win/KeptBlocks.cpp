@@ -121,6 +121,13 @@ public:
         std::lock_guard lock(m_lock);
         return m_keptBytes;
     }
+    void ReleaseKept() {
+        std::lock_guard lock(m_lock);
+        for (const Block& block : m_kept)
+            Unmap(block.data, block.bytes);
+        m_kept.clear();
+        m_keptBytes = 0;
+    }
 
 private:
     struct Block {
@@ -189,6 +196,10 @@ void GiveBlock(unsigned char* block) {
 
 std::size_t KeptBytes() {
     return Pool().Kept();
+}
+
+void ReleaseKeptBlocks() {
+    Pool().ReleaseKept();
 }
 
 } // namespace rfmem

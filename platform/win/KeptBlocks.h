@@ -22,6 +22,9 @@ void GiveBlock(unsigned char* block);
 // The bytes kept for reuse now (for tests).
 std::size_t KeptBytes();
 
+// Gives every kept block back to the system (for tests that start from a pool keeping nothing).
+void ReleaseKeptBlocks();
+
 // Blocks from this many bytes on are kept.
 constexpr std::size_t kKeptFrom = std::size_t(256) << 10;
 

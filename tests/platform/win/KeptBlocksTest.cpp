@@ -53,6 +53,8 @@ TEST(KeptBlocks, ALargeBlockGivenBackIsTheNextOneOfItsSizeAndSmallOnesAreNotKept
 }
 
 TEST(KeptBlocks, OnlyABlockFreshFromTheSystemIsSaidToBeZeroed) {
+    rfmem::ReleaseKeptBlocks(); // other tests of this process may have left blocks kept
+    EXPECT_EQ(rfmem::KeptBytes(), 0u);
     const std::size_t sizes[] = {rfmem::kKeptFrom + 4096 * 5 + 64, 5 * kMiB + 192};
     for (const std::size_t bytes : sizes) {
         SCOPED_TRACE(bytes);
@@ -78,6 +80,7 @@ TEST(KeptBlocks, OnlyABlockFreshFromTheSystemIsSaidToBeZeroed) {
 }
 
 TEST(KeptBlocks, ALargeKeptBlockServesSmallerLargeOnesFromItsPages) {
+    rfmem::ReleaseKeptBlocks(); // other tests of this process may have left blocks kept
     const std::size_t whole = 40 * kMiB + 64; // 42 MiB of 2 MiB pages
     unsigned char* block = rfmem::TakeBlock(whole);
     ASSERT_NE(block, nullptr);
