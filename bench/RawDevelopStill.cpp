@@ -8,6 +8,7 @@
 #include "develop/RawDevelopRows.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "platform/win/CpuFeatures.h"
 #include "platform/win/ParallelRows.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
@@ -17,6 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <string>
 #include <tiffio.h>
 #include <vector>
@@ -30,8 +34,42 @@ int WriteDng(const char* path, int width, int height) {
     return out ? 0 : 1;
 }
 
+// R, G, B, A to R, G, B over a row of 16-bit samples.
+void DropAlphaGeneral(const WORD* in, int count, std::uint16_t* out) {
+    for (int x = 0; x < count; ++x)
+        for (int c = 0; c < 3; ++c)
+            out[std::size_t(x) * 3 + c] = in[4 * x + c];
+}
+
+#if defined(__x86_64__)
+// Four pixels a step: each 128-bit half's two pixels packed to 12 bytes, stored side by side.
+__attribute__((target("avx2"))) void DropAlphaAvx2(const WORD* in, int count, std::uint16_t* out) {
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0,
+                                          1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    int x = 0;
+    // A 16-byte store reaches 4 bytes past its 12, which the next step or the tail overwrites.
+    for (; x + 5 <= count; x += 4) {
+        const __m256i four = _mm256_shuffle_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * x)), pack);
+        auto* to = reinterpret_cast<std::uint8_t*>(out + std::size_t(x) * 3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(four));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 12), _mm256_extracti128_si256(four, 1));
+    }
+    DropAlphaGeneral(in + 4 * x, count - x, out + std::size_t(x) * 3);
+}
+#endif
+
+void DropAlpha(const WORD* in, int count, std::uint16_t* out) {
+#if defined(__x86_64__)
+    if (rfcpu::HasAvx2())
+        return DropAlphaAvx2(in, count, out);
+#endif
+    DropAlphaGeneral(in, count, out);
+}
+
 // Strips of kStripRows rows, each turned from R, G, B, A to R, G, B in bands on the row pool and
-// written whole.
+// written as it is: uncompressed samples in the machine's order need no encoding, so libtiff's
+// copy into its own buffer is left out.
 bool WriteTiff16(const CDIBPtr& dib, const char* path) {
     constexpr int kStripRows = 64;
     const int w = dib->GetWidth(), h = dib->GetHeight();
@@ -46,20 +84,19 @@ bool WriteTiff16(const CDIBPtr& dib, const char* path) {
               TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
               TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kStripRows);
+    const bool native = !TIFFIsByteSwapped(tiff);
     const std::size_t rowWords = std::size_t(w) * 3;
     std::vector<std::uint16_t> strip(rowWords * kStripRows);
     for (int first = 0; ok && first < h; first += kStripRows) {
         const int rows = std::min(kStripRows, h - first);
         rfpar::ForEach(0, rows, 4, [&](int i) {
-            const auto* src = reinterpret_cast<const WORD*>(dib->GetRow(h - 1 - (first + i)));
-            std::uint16_t* to = strip.data() + rowWords * std::size_t(i);
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c)
-                    to[std::size_t(x) * 3 + c] = src[4 * x + c];
+            DropAlpha(reinterpret_cast<const WORD*>(dib->GetRow(h - 1 - (first + i))), w,
+                      strip.data() + rowWords * std::size_t(i));
         });
         const tmsize_t bytes = tmsize_t(rowWords * std::size_t(rows) * sizeof(std::uint16_t));
-        ok = TIFFWriteEncodedStrip(tiff, std::uint32_t(first / kStripRows), strip.data(), bytes) ==
-             bytes;
+        const std::uint32_t index = std::uint32_t(first / kStripRows);
+        ok = (native ? TIFFWriteRawStrip(tiff, index, strip.data(), bytes)
+                     : TIFFWriteEncodedStrip(tiff, index, strip.data(), bytes)) == bytes;
     }
     TIFFClose(tiff);
     return ok;

@@ -71,15 +71,18 @@ CDIBPtr CDemosaik::Apply(const CDIBPtr& in, CFilterParams& base) {
     }
 
     const std::size_t count = std::size_t(m_width) * std::size_t(m_height);
-    m_planes.reset(AllocatePixelMemory(2 * count * sizeof(int)));
+    bool zeroed = false;
+    m_planes.reset(AllocatePixelMemory(2 * count * sizeof(int), zeroed));
     if (m_planes) {
         greenMinusRed = reinterpret_cast<int*>(m_planes.get());
         greenMinusBlue = greenMinusRed + count;
-        // Cleared in bands, so that the fresh pages are touched on every thread.
-        rfpar::ForRanges(std::size_t(0), 2 * count, std::size_t(1) << 20,
-                         [&](std::size_t first, std::size_t last) {
-                             std::fill(greenMinusRed + first, greenMinusRed + last, 0);
-                         });
+        // A reused block is cleared in bands, on every thread; fresh pages are zero already,
+        // and their first touch falls to the banded stages.
+        if (!zeroed)
+            rfpar::ForRanges(std::size_t(0), 2 * count, std::size_t(1) << 20,
+                             [&](std::size_t first, std::size_t last) {
+                                 std::fill(greenMinusRed + first, greenMinusRed + last, 0);
+                             });
     }
     if (!m_planes) {
         LogError("develop", "demosaic: no memory for the difference planes of %d x %d", m_width,

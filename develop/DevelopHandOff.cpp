@@ -9,6 +9,7 @@
 #include "imaging/PixelFormat.h"
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Log.h"
+#include "platform/win/ParallelRows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,14 +54,14 @@ void AttachListMasks(CDevelopParams& params, const DevelopListMasks& masks,
     }
 }
 
-// Every alpha sample of a four-sample 16-bit image at full.
+// Every alpha sample of a four-sample 16-bit image at full, in bands of rows on the row pool.
 void MakeOpaque(const CDIBPtr& image) {
     const int width = image->GetWidth();
-    for (int row = 0; row < image->GetHeight(); ++row) {
+    rfpar::ForEach(0, image->GetHeight(), 16, [&](int row) {
         auto* samples = reinterpret_cast<WORD*>(image->GetRow(row));
         for (int x = 0; x < width; ++x)
             samples[4 * x + 3] = 0xFFFF;
-    }
+    });
 }
 
 CDIBPtr Develop(CDIBPtr image, int rawFlag, const float* rawFactors, const RawImageInfo& info,

@@ -23,6 +23,51 @@ const char* RawDevelopRowsName() {
     return RawDevelopVectorRows() ? "AVX2+FMA" : "general";
 }
 
+namespace rawrows {
+
+namespace {
+
+constexpr std::size_t kTableLevels = 65536;
+
+int Held(int x) {
+    return x < 0 ? 0 : x > 65535 ? 65535 : x;
+}
+
+} // namespace
+
+void ComposeCameraTail(const std::int32_t* workingEncode, const std::uint16_t* cameraCurve,
+                       std::uint16_t* tail) {
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t v = 0; v < kTableLevels; ++v) {
+            int x = int(v);
+            if (workingEncode)
+                x = workingEncode[x];
+            if (cameraCurve)
+                x = cameraCurve[r * kTableLevels + std::size_t(Held(x))];
+            tail[r * kTableLevels + v] = std::uint16_t(Held(x));
+        }
+}
+
+void ComposeOutputHead(const std::uint16_t* toneCurves, const std::int32_t* contrast,
+                       const std::int32_t* workingDecode, float* head) {
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t v = 0; v < kTableLevels; ++v) {
+            int x = int(v);
+            if (toneCurves)
+                x = toneCurves[c * kTableLevels + std::size_t(x)];
+            if (contrast)
+                x = contrast[Held(x)];
+            head[c * kTableLevels + v] = float(workingDecode[Held(x)]);
+        }
+}
+
+void ComposeOutputTail(const std::int32_t* outputEncode, std::uint16_t* tail) {
+    for (std::size_t v = 0; v < kTableLevels; ++v)
+        tail[v] = std::uint16_t(Held(outputEncode[v]));
+}
+
+} // namespace rawrows
+
 #if defined(__x86_64__)
 
 namespace rawrows {
@@ -172,17 +217,12 @@ RF_RAW_AVX2 void CameraRowAvx2(const CameraRow& t, const WORD* source, int count
                     rgb[r][i] = o[r];
             }
         }
-        const auto held = [](int x) { return x < 0 ? 0 : x > 65535 ? 65535 : x; };
+        // The matrix's values are held to 0 .. 65535 already.
         for (int i = 0; i < n; ++i) {
             WORD* out = destination + 4 * i;
-            for (int r = 0; r < 3; ++r) {
-                int x = rgb[r][i];
-                if (t.workingEncode)
-                    x = t.workingEncode[x];
-                if (t.cameraCurve)
-                    x = t.cameraCurve[std::size_t(r) * 65536 + std::size_t(held(x))];
-                out[r] = WORD(held(x));
-            }
+            for (int r = 0; r < 3; ++r)
+                out[r] = t.tail ? t.tail[std::size_t(r) * 65536 + std::size_t(rgb[r][i])]
+                                : WORD(rgb[r][i]);
             out[3] = 0;
         }
     }
@@ -197,14 +237,8 @@ RF_RAW_AVX2 void OutputRowAvx2(const OutputRow& t, const WORD* source, int count
         const int n = std::min(kChunk, count - at);
         const int groups = (n + 7) / 8 * 8;
         for (int i = 0; i < n; ++i)
-            for (int c = 0; c < 3; ++c) {
-                int x = source[4 * i + c];
-                if (t.toneCurves)
-                    x = t.toneCurves[std::size_t(c) * 65536 + std::size_t(x)];
-                if (t.contrast)
-                    x = t.contrast[held(x)];
-                linear[c][i] = float(t.workingDecode[held(x)]);
-            }
+            for (int c = 0; c < 3; ++c)
+                linear[c][i] = t.head[std::size_t(c) * 65536 + source[4 * i + c]];
         for (int i = n; i < groups; ++i)
             for (int c = 0; c < 3; ++c)
                 linear[c][i] = 0.0f;
@@ -222,7 +256,7 @@ RF_RAW_AVX2 void OutputRowAvx2(const OutputRow& t, const WORD* source, int count
         for (int i = 0; i < n; ++i) {
             WORD* out = destination + 4 * i;
             for (int c = 0; c < 3; ++c)
-                out[c] = WORD(held(t.outputEncode ? t.outputEncode[rgb[c][i]] : rgb[c][i]));
+                out[c] = t.tail ? t.tail[rgb[c][i]] : WORD(held(rgb[c][i]));
             out[3] = 0;
         }
     }

@@ -24,27 +24,36 @@ inline void CameraPixel(const double (&k)[3][4], const double (&v)[4], const dou
 
 // The camera half with plain exposure tables, no highlight recovery, fill light or lighting
 // gain: the four exposure tables, the camera matrix, then the working encode table and the
-// camera curve (3 x 65536) where given. Source R, G, B, A in, R, G, B, 0 out.
+// camera curve where given, composed into one table per channel (ComposeCameraTail). Source
+// R, G, B, A in, R, G, B, 0 out.
 struct CameraRow {
     const std::uint16_t* exposure[4] = {};
     double k[3][4] = {};
     double clip = 65535;
-    const std::int32_t* workingEncode = nullptr;
-    const std::uint16_t* cameraCurve = nullptr;
+    const std::uint16_t* tail = nullptr; // 3 x 65536; null: the matrix's values as they are
 };
 void CameraRowAvx2(const CameraRow& t, const WORD* source, int count, WORD* destination);
+// tail[r * 65536 + x]: x through the working encode table where given, then through channel r's
+// camera curve (3 x 65536) where given, held to 0 .. 65535 as the general rows hold it.
+void ComposeCameraTail(const std::int32_t* workingEncode, const std::uint16_t* cameraCurve,
+                       std::uint16_t* tail);
 
-// The output half over the source's R, G, B as they are: the tone curves (3 x 65536) and the
-// global contrast where given, the working decode table, the single-precision working-to-output
-// matrix and the output encode table where given.
+// The output half over the source's R, G, B as they are: the tone curves and the global
+// contrast where given and the working decode table, composed into one table of floats per
+// channel (ComposeOutputHead), the single-precision working-to-output matrix, and the output
+// encode table where given (ComposeOutputTail).
 struct OutputRow {
-    const std::uint16_t* toneCurves = nullptr;
-    const std::int32_t* contrast = nullptr;
-    const std::int32_t* workingDecode = nullptr;
+    const float* head = nullptr; // 3 x 65536
     float o[3][3] = {};
-    const std::int32_t* outputEncode = nullptr;
+    const std::uint16_t* tail = nullptr; // 65536; null: no output encode
 };
 void OutputRowAvx2(const OutputRow& t, const WORD* source, int count, WORD* destination);
+// head[c * 65536 + x]: x through channel c's tone curve (3 x 65536) and the contrast table where
+// given, then the working decode table, as a float.
+void ComposeOutputHead(const std::uint16_t* toneCurves, const std::int32_t* contrast,
+                       const std::int32_t* workingDecode, float* head);
+// tail[x]: the output encode table's value at x held to 0 .. 65535.
+void ComposeOutputTail(const std::int32_t* outputEncode, std::uint16_t* tail);
 
 // The colour balance over a row of `count` pixels: channels 0..2 times their factor (single
 // precision, rounded to nearest even, held to 0 .. 65535), channel 3 cleared.

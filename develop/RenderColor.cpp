@@ -170,6 +170,9 @@ struct RenderColorPass {
     const std::uint16_t* cameraCurve = nullptr;
     double cameraToWorking[3][4] = {};
     float workingToOutput[3][3] = {};
+    // The vector rows' composed tables (ComposeVectorTables), empty where not used.
+    std::vector<std::uint16_t> cameraTail, outputTail;
+    std::vector<float> outputHead;
     std::array<double, 256> darkening{};
     std::unique_ptr<float[]> gain; // 256 x 256, from the brightening curve
 
@@ -553,18 +556,36 @@ void RunVectorRow(const RenderColorPass& pass, VectorRow vector, int sourceRow, 
             t.exposure[c] = pass.exposure[c];
         std::copy(&pass.cameraToWorking[0][0], &pass.cameraToWorking[0][0] + 12, &t.k[0][0]);
         t.clip = kMax * pass.exposureValue;
-        t.workingEncode = pass.legacyCurve ? nullptr : pass.workingEncode;
-        t.cameraCurve = pass.cameraCurve;
+        t.tail = pass.cameraTail.empty() ? nullptr : pass.cameraTail.data();
         rawrows::CameraRowAvx2(t, src, pass.width, dst);
         return;
     }
     rawrows::OutputRow t;
-    t.toneCurves = pass.toneCurves;
-    t.contrast = pass.contrast ? pass.globalContrast : nullptr;
-    t.workingDecode = pass.workingDecode;
+    t.head = pass.outputHead.data();
     std::copy(&pass.workingToOutput[0][0], &pass.workingToOutput[0][0] + 9, &t.o[0][0]);
-    t.outputEncode = pass.outputEncode;
+    t.tail = pass.outputTail.empty() ? nullptr : pass.outputTail.data();
     rawrows::OutputRowAvx2(t, src, pass.width, dst);
+}
+
+// The vector rows' chains of tables composed once for the pass, one lookup per channel where
+// the general rows make two or three.
+void ComposeVectorTables(RenderColorPass& pass) {
+    const VectorRow vector = ChooseVectorRow(pass);
+    if (vector == VectorRow::Camera) {
+        const std::int32_t* encode = pass.legacyCurve ? nullptr : pass.workingEncode;
+        if (encode || pass.cameraCurve) {
+            pass.cameraTail.resize(3 * std::size_t(kLevels));
+            rawrows::ComposeCameraTail(encode, pass.cameraCurve, pass.cameraTail.data());
+        }
+    } else if (vector == VectorRow::Output) {
+        pass.outputHead.resize(3 * std::size_t(kLevels));
+        rawrows::ComposeOutputHead(pass.toneCurves, pass.contrast ? pass.globalContrast : nullptr,
+                                   pass.workingDecode, pass.outputHead.data());
+        if (pass.outputEncode) {
+            pass.outputTail.resize(std::size_t(kLevels));
+            rawrows::ComposeOutputTail(pass.outputEncode, pass.outputTail.data());
+        }
+    }
 }
 
 } // namespace
@@ -682,6 +703,13 @@ CDIBPtr CDevelopProcessor::RenderColor(const CDIBPtr& source, const RECT& region
                                        CDIBPtr lightingBaseSecond, CDIBPtr spareImage,
                                        const CDIBPtr& defringeEdges, int /*noPostCropVignette*/,
                                        int /*maskOffsetX*/, int /*maskOffsetY*/) {
+    // A spare that is the source itself is the caller's to give up: taken whole, its rows are
+    // rendered over it (each row is read whole before it is written), so that no second
+    // picture's memory is made and touched.
+    const bool overSource = spareImage && source && !spareImage.IsDifferent(source) &&
+                            region.left == 0 && region.top == 0 &&
+                            region.right == source->GetWidth() &&
+                            region.bottom == source->GetHeight();
     spareImage.Reset();
     // Refusals first: nothing of the processor changes before they are passed.
     if (!source || source->GetBitCount() != 64) {
@@ -718,9 +746,10 @@ CDIBPtr CDevelopProcessor::RenderColor(const CDIBPtr& source, const RECT& region
         lightingBaseSecond = LocalContrastFilter.GetWhiteLevelMap();
 
     const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    CDIBPtr destination = factory ? factory->GetDIB(pass.width, pass.height, 64, 0, nullptr,
-                                                    nullptr, FALSE, source->GetProcessingFlags())
-                                  : CDIBPtr();
+    CDIBPtr destination = overSource ? source
+                          : factory  ? factory->GetDIB(pass.width, pass.height, 64, 0, nullptr,
+                                                       nullptr, FALSE, source->GetProcessingFlags())
+                                     : CDIBPtr();
     if (!destination) {
         LogError("develop", "colour: no %dx%d destination", pass.width, pass.height);
         return CDIBPtr();
@@ -930,6 +959,7 @@ CDIBPtr CDevelopProcessor::RenderColor(const CDIBPtr& source, const RECT& region
             int(std::lround(float(region.left + x) / float(pass.maskScale)));
 
     // The pass.
+    ComposeVectorTables(pass);
     pass.progress = &params;
     pass.caller = std::this_thread::get_id();
     rfpar::ForRanges(0, pass.height, 8,

@@ -1,5 +1,7 @@
 #include "imaging/ColorSpace.h"
 
+#include "imaging/VectorRows.h"
+
 #include <algorithm>
 
 namespace {
@@ -152,7 +154,8 @@ void CYCbCrInverseTables::YCbCrToRGB8(const BYTE* y, const BYTE* cb, const BYTE*
 }
 
 void RGBToYCbCr16(const WORD* source, WORD* y, WORD* cb, WORD* cr, int count, int pixelStep) {
-    for (int i = 0; i < count; ++i, source += pixelStep) {
+    int i = pixelStep == 4 ? rfrows::RgbaToYCbCr16Lanes(source, y, cb, cr, count) : 0;
+    for (source += std::size_t(i) * pixelStep; i < count; ++i, source += pixelStep) {
         const long long r = source[0], g = source[1], b = source[2];
         y[i] = static_cast<WORD>((4899 * r + 9617 * g + 1868 * b + 8192) >> 14);
         cb[i] = static_cast<WORD>((8192 * b - 5427 * g - 2765 * r + 536879103) >> 14);
@@ -165,7 +168,8 @@ void YCbCrToRGB16(const WORD* y, const WORD* cb, const WORD* cr, WORD* target, i
     auto clamp16 = [](long long v) {
         return static_cast<WORD>(std::clamp<long long>(v, 0, 65535));
     };
-    for (int i = 0; i < count; ++i, target += pixelStep) {
+    int i = pixelStep == 4 ? rfrows::YCbCrToRgba16Lanes(y, cb, cr, target, count) : 0;
+    for (target += std::size_t(i) * pixelStep; i < count; ++i, target += pixelStep) {
         const long long luma = y[i], xb = cb[i] - 32768LL, xr = cr[i] - 32768LL;
         target[0] = clamp16(luma + ((22970 * xr + 8192) >> 14));
         target[1] = clamp16(luma + ((-5638 * xb - 11700 * xr + 8192) >> 14));

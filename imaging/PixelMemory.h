@@ -10,6 +10,8 @@
 
 // A block of at least one byte; null when memory is short or the test limit is exceeded.
 BYTE* AllocatePixelMemory(std::size_t bytes);
+// As AllocatePixelMemory; `zeroed` tells whether every byte is known to be 0 already.
+BYTE* AllocatePixelMemory(std::size_t bytes, bool& zeroed);
 void FreePixelMemory(BYTE* block);
 
 struct PixelMemoryDeleter {

@@ -183,6 +183,80 @@ RF_AVX2 void WeightedRowSumAvx2(const T* const* rows, const float* weights, int 
     done = i;
 }
 
+// One plane of RGBToYCbCr16 for eight pixels: the samples made signed (less 32768) so that one
+// multiply-add per pair of channels takes them, the 32768s folded into the constant.
+RF_AVX2 inline __m128i YCbCrPlane(__m256i a, __m256i b, __m256i weights, int constant) {
+    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(a, weights),
+                                           _mm256_madd_epi16(b, weights)); // 0 1 4 5 | 2 3 6 7
+    const __m256i v = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(constant)), 14);
+    const __m256i ordered =
+        _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    return _mm256_castsi256_si128(
+        _mm256_permute4x64_epi64(_mm256_packus_epi32(ordered, ordered), 0x08));
+}
+
+RF_AVX2 void RgbaToYCbCr16Avx2(const WORD* source, WORD* y, WORD* cb, WORD* cr, int count,
+                               int& done) {
+    const __m256i sign = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i toY = _mm256_setr_epi16(4899, 9617, 1868, 0, 4899, 9617, 1868, 0, 4899, 9617,
+                                          1868, 0, 4899, 9617, 1868, 0);
+    const __m256i toCb = _mm256_setr_epi16(-2765, -5427, 8192, 0, -2765, -5427, 8192, 0, -2765,
+                                           -5427, 8192, 0, -2765, -5427, 8192, 0);
+    const __m256i toCr = _mm256_setr_epi16(8192, -6860, -1332, 0, 8192, -6860, -1332, 0, 8192,
+                                           -6860, -1332, 0, 8192, -6860, -1332, 0);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i a = _mm256_xor_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i)), sign);
+        const __m256i b = _mm256_xor_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i + 16)), sign);
+        // Y's weights sum to 16384, Cb's and Cr's to 0.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i),
+                         YCbCrPlane(a, b, toY, 16384 * 32768 + 8192));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + i), YCbCrPlane(a, b, toCb, 536879103));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + i), YCbCrPlane(a, b, toCr, 536879103));
+    }
+    done = i;
+}
+
+RF_AVX2 inline __m256i EightInts(const WORD* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+RF_AVX2 void YCbCrToRgba16Avx2(const WORD* y, const WORD* cb, const WORD* cr, WORD* target,
+                               int count, int& done) {
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i round = _mm256_set1_epi32(8192);
+    const __m256i top = _mm256_set1_epi32(65535);
+    const __m256i zero = _mm256_setzero_si256();
+    const auto term = [&](__m256i v)
+                          RF_AVX2 { return _mm256_srai_epi32(_mm256_add_epi32(v, round), 14); };
+    const auto held = [&](__m256i v)
+                          RF_AVX2 { return _mm256_max_epi32(_mm256_min_epi32(v, top), zero); };
+    const auto times = [](int k, __m256i v)
+                           RF_AVX2 { return _mm256_mullo_epi32(_mm256_set1_epi32(k), v); };
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i luma = EightInts(y + i);
+        const __m256i xb = _mm256_sub_epi32(EightInts(cb + i), half);
+        const __m256i xr = _mm256_sub_epi32(EightInts(cr + i), half);
+        const __m256i r = held(_mm256_add_epi32(luma, term(times(22970, xr))));
+        const __m256i g = held(
+            _mm256_add_epi32(luma, term(_mm256_add_epi32(times(-5638, xb), times(-11700, xr)))));
+        const __m256i b = held(_mm256_add_epi32(luma, term(times(29032, xb))));
+        const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi32(g, 16));
+        const __m256i ba = _mm256_or_si256(b, opaque);
+        const __m256i lo = _mm256_unpacklo_epi32(rg, ba); // pixels 0 1 | 4 5
+        const __m256i hi = _mm256_unpackhi_epi32(rg, ba); // pixels 2 3 | 6 7
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + 4 * i),
+                            _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + 4 * i + 16),
+                            _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    done = i;
+}
+
 #endif
 
 } // namespace
@@ -284,7 +358,29 @@ void WeightedRowSum(const WORD* const* rows, const float* weights, int taps, int
     WeightedSumTail(rows, weights, taps, done, count, line);
 }
 
+int RgbaToYCbCr16Lanes(const WORD* source, WORD* y, WORD* cb, WORD* cr, int count) {
+    int done = 0;
+    if (rfcpu::HasAvx2())
+        RgbaToYCbCr16Avx2(source, y, cb, cr, count, done);
+    return done;
+}
+
+int YCbCrToRgba16Lanes(const WORD* y, const WORD* cb, const WORD* cr, WORD* target, int count) {
+    int done = 0;
+    if (rfcpu::HasAvx2())
+        YCbCrToRgba16Avx2(y, cb, cr, target, count, done);
+    return done;
+}
+
 #else
+
+int RgbaToYCbCr16Lanes(const WORD*, WORD*, WORD*, WORD*, int) {
+    return 0;
+}
+
+int YCbCrToRgba16Lanes(const WORD*, const WORD*, const WORD*, WORD*, int) {
+    return 0;
+}
 
 void Bgr24ToBgra32(const BYTE* s, BYTE* d, int width) {
     Bgr24ToBgra32Plain(s, d, width);

@@ -36,4 +36,10 @@ void WeightedRowSum(const WORD* const* rows, const float* weights, int taps, int
 void WeightedRowSumPlain(const WORD* const* rows, const float* weights, int taps, int count,
                          float* line);
 
+// RGBToYCbCr16 and YCbCrToRGB16 over pixels of four 16-bit samples, eight pixels a step in
+// 32-bit lanes (every sum of their 14-bit fixed-point forms fits); each returns how many pixels
+// from the first it did, 0 where the vector forms are not active, the caller doing the rest.
+int RgbaToYCbCr16Lanes(const WORD* source, WORD* y, WORD* cb, WORD* cr, int count);
+int YCbCrToRgba16Lanes(const WORD* y, const WORD* cb, const WORD* cr, WORD* target, int count);
+
 } // namespace rfrows

@@ -68,7 +68,8 @@ unsigned char* Allocate(std::size_t bytes) {
 
 class BlockPool {
 public:
-    unsigned char* Take(std::size_t bytes) {
+    unsigned char* Take(std::size_t bytes, bool& zeroed) {
+        zeroed = false;
         if (bytes < kKeptFrom)
             return Allocate(bytes);
         {
@@ -82,11 +83,14 @@ public:
                     m_lent.emplace(p, bytes);
                     return p;
                 }
+            if (unsigned char* p = SplitKept(bytes))
+                return p;
         }
         unsigned char* p = Allocate(bytes);
         if (p) {
             std::lock_guard lock(m_lock);
             m_lent.emplace(p, bytes);
+            zeroed = true; // fresh anonymous pages
         }
         return p;
     }
@@ -117,12 +121,51 @@ public:
         std::lock_guard lock(m_lock);
         return m_keptBytes;
     }
+    void ReleaseKept() {
+        std::lock_guard lock(m_lock);
+        for (const Block& block : m_kept)
+            Unmap(block.data, block.bytes);
+        m_kept.clear();
+        m_keptBytes = 0;
+    }
 
 private:
     struct Block {
         unsigned char* data;
         std::size_t bytes;
     };
+
+    // A large block asked for when none of its size is kept is a kept one of the same 2 MB
+    // pages, or is cut from the head of a kept one with room for it and for a large block more,
+    // the rest staying kept: a photograph's stages use pictures and planes of different sizes
+    // one after another, and every fresh 2 MB page costs a fault and a clearing. Null when no
+    // kept block serves. Under the lock.
+    unsigned char* SplitKept(std::size_t bytes) {
+        if (bytes < kLargeBlock)
+            return nullptr;
+        const std::size_t taken = MappedBytes(bytes);
+        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+            if (it->bytes < kLargeBlock)
+                continue;
+            const std::size_t mapped = MappedBytes(it->bytes);
+            if (mapped != taken && mapped < taken + kLargeBlock)
+                continue;
+            unsigned char* p = it->data;
+            m_keptBytes -= it->bytes;
+            m_lent.emplace(p, bytes);
+            if (mapped == taken) {
+                m_kept.erase(std::next(it).base());
+                return p;
+            }
+            // The rest is whole 2 MB pages, so its size is its mapping's.
+            it->data = p + taken;
+            it->bytes = mapped - taken;
+            m_keptBytes += it->bytes;
+            return p;
+        }
+        return nullptr;
+    }
+
     std::mutex m_lock;
     std::deque<Block> m_kept; // the last given back last
     std::size_t m_keptBytes = 0;
@@ -139,7 +182,12 @@ BlockPool& Pool() {
 } // namespace
 
 unsigned char* TakeBlock(std::size_t bytes) {
-    return Pool().Take(bytes);
+    bool zeroed = false;
+    return Pool().Take(bytes, zeroed);
+}
+
+unsigned char* TakeBlock(std::size_t bytes, bool& zeroed) {
+    return Pool().Take(bytes, zeroed);
 }
 
 void GiveBlock(unsigned char* block) {
@@ -148,6 +196,10 @@ void GiveBlock(unsigned char* block) {
 
 std::size_t KeptBytes() {
     return Pool().Kept();
+}
+
+void ReleaseKeptBlocks() {
+    Pool().ReleaseKept();
 }
 
 } // namespace rfmem

@@ -11,6 +11,9 @@ namespace rfmem {
 // A 64-byte-aligned block of `bytes` (at least 1) of undefined content, a kept one of the
 // same size when there is one; null when memory is short. Any thread.
 unsigned char* TakeBlock(std::size_t bytes);
+// As TakeBlock; `zeroed` tells whether every byte is known to be 0 (a block fresh from the
+// system), so that a caller needing a cleared block clears only a reused one.
+unsigned char* TakeBlock(std::size_t bytes, bool& zeroed);
 
 // Hands back a block from TakeBlock (null is ignored). Large blocks are kept, the ones given
 // back longest ago going first beyond a bound; small ones go back to the system. Any thread.
@@ -18,6 +21,9 @@ void GiveBlock(unsigned char* block);
 
 // The bytes kept for reuse now (for tests).
 std::size_t KeptBytes();
+
+// Gives every kept block back to the system (for tests that start from a pool keeping nothing).
+void ReleaseKeptBlocks();
 
 // Blocks from this many bytes on are kept.
 constexpr std::size_t kKeptFrom = std::size_t(256) << 10;

@@ -35,6 +35,9 @@ public:
     // The page's size and layout as decoded (after orientation).
     virtual std::int32_t Describe(int page, PageSummary& summary) = 0;
     virtual std::int32_t Decode(int page, Raster& raster) = 0;
+    // The page decoded straight into the packed picture the host takes over, for codecs that
+    // write each row once; kModuleUnsupported sends the whole decode through Decode and a copy.
+    virtual std::int32_t DecodePacked(int, PackedDib&) { return kModuleUnsupported; }
     // A decode delivering rows as they come, for codecs that decode in bands; null (with a
     // failure code in result) when the page is decoded whole.
     virtual std::unique_ptr<RowReader> ReadRows(int, std::int32_t& result) {

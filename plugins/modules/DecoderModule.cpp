@@ -34,6 +34,27 @@ std::int32_t DecoderModule::Decode(OpenedImage& image, int page, Raster& raster)
     }
 }
 
+void* DecoderModule::DecodeWhole(OpenedImage& image, int page, std::int32_t& code) {
+    try {
+        PackedDib packed;
+        code = image.codec->DecodePacked(page, packed);
+        if (code == kModuleOk)
+            return packed.Release();
+    } catch (const std::bad_alloc&) {
+        code = kModuleOutOfMemory;
+    }
+    if (code != kModuleUnsupported)
+        return nullptr;
+    Raster raster;
+    code = Decode(image, page, raster);
+    if (code != kModuleOk)
+        return nullptr;
+    void* block = MakePackedDib(raster);
+    if (block == nullptr)
+        code = kModuleOutOfMemory;
+    return block;
+}
+
 std::int32_t DecoderModule::OpenImageW(const PlugInOpenParams* params, std::uint64_t* handle) {
     if (params == nullptr || handle == nullptr)
         return kModuleBadArguments;
@@ -114,14 +135,12 @@ std::int32_t DecoderModule::PageDecode(std::uint64_t handle, const PlugInDecodeP
         return kModuleBadArguments;
     std::lock_guard lock(image->mutex);
     const int page = params != nullptr ? params->page : 0;
-    Raster raster;
-    const std::int32_t decoded = Decode(*image, page, raster);
-    if (decoded != kModuleOk)
+    std::int32_t decoded = kModuleOk;
+    void* block = DecodeWhole(*image, page, decoded);
+    if (block == nullptr)
         return decoded;
     *result = PlugInDecodeResult{};
-    result->packedDib = MakePackedDib(raster);
-    if (result->packedDib == nullptr)
-        return kModuleOutOfMemory;
+    result->packedDib = block;
     if (const PlugInRawInfo* raw = image->codec->RawInfo()) {
         result->rawInfo = raw;
         result->flags |= kDecodeResultRawInfo;

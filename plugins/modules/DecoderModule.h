@@ -52,6 +52,9 @@ private:
 
     std::int32_t OpenBytes(std::unique_ptr<OpenedImage> image, std::uint64_t* handle);
     static std::int32_t Decode(OpenedImage& image, int page, Raster& raster);
+    // The page as a packed DIB block, decoded straight into it where the codec can; null with
+    // the failure in code.
+    static void* DecodeWhole(OpenedImage& image, int page, std::int32_t& code);
 
     std::vector<CodecMaker> m_makers;
     ModuleImages<OpenedImage> m_images;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace rfmod {
 
@@ -154,54 +155,89 @@ int ExifOrientation(const std::uint8_t* tiff, std::size_t size) {
     return 1;
 }
 
-void* MakePackedDib(const Raster& raster) {
-    if (raster.pixels.empty())
-        return nullptr;
-    const int bits = BitsOf(raster.layout);
-    const bool indexed =
-        raster.layout == PixelLayout::Palette8 || raster.layout == PixelLayout::Grey8;
+PackedDib::~PackedDib() {
+    if (m_block != nullptr) {
+        GlobalUnlock(m_block);
+        GlobalFree(m_block);
+    }
+}
+
+std::int32_t PackedDib::Allocate(int width, int height, PixelLayout layout,
+                                 const std::vector<PlugInQuad>& palette) {
+    if (!SizeAcceptable(width, height))
+        return kModuleTooLarge;
+    const int bits = BitsOf(layout);
+    const bool indexed = layout == PixelLayout::Palette8 || layout == PixelLayout::Grey8;
     const std::size_t tableCount = indexed ? 256 : 0;
-    const std::size_t stride = ((static_cast<std::size_t>(raster.width) * bits + 31) / 32) * 4;
+    const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
     const std::size_t tableBytes = tableCount * 4;
-    const std::size_t total = sizeof(BITMAPINFOHEADER) + tableBytes + stride * raster.height;
-    // Every byte is written below, so the block is not cleared first: a picture's worth of
-    // clearing that the copy overwrites at once.
+    const std::size_t total = sizeof(BITMAPINFOHEADER) + tableBytes + stride * height;
+    // Not cleared: every row is written by the one filling it, and a picture's worth of
+    // clearing would be overwritten at once.
     void* block = GlobalAlloc(GMEM_FIXED, total);
     if (block == nullptr)
-        return nullptr;
+        return kModuleOutOfMemory;
+    if (m_block != nullptr) {
+        GlobalUnlock(m_block);
+        GlobalFree(m_block);
+    }
+    m_block = block;
     auto* base = static_cast<std::uint8_t*>(GlobalLock(block));
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = raster.width;
-    header.biHeight = raster.height;
+    header.biWidth = width;
+    header.biHeight = height;
     header.biPlanes = 1;
     header.biBitCount = static_cast<WORD>(bits);
-    header.biCompression = raster.layout == PixelLayout::Grey16   ? BI_GRAY16
-                           : raster.layout == PixelLayout::Rgba64 ? BI_RGBA64
-                                                                  : BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(stride * raster.height);
+    header.biCompression = layout == PixelLayout::Grey16   ? BI_GRAY16
+                           : layout == PixelLayout::Rgba64 ? BI_RGBA64
+                                                           : BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(stride * height);
     header.biClrUsed = static_cast<DWORD>(tableCount);
     std::memcpy(base, &header, sizeof header);
     auto* table = reinterpret_cast<PlugInQuad*>(base + sizeof header);
     for (std::size_t i = 0; i < tableCount; ++i) {
         table[i] = {};
-        if (raster.layout == PixelLayout::Grey8)
+        if (layout == PixelLayout::Grey8)
             table[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
                         static_cast<std::uint8_t>(i), 0};
-        else if (i < raster.palette.size())
-            table[i] = raster.palette[i];
+        else if (i < palette.size())
+            table[i] = palette[i];
     }
-    std::uint8_t* pixels = base + sizeof header + tableBytes;
+    m_pixels = base + sizeof header + tableBytes;
+    m_stride = stride;
+    m_rowBytes = static_cast<std::size_t>(width) * bits / 8;
+    m_width = width;
+    m_height = height;
+    return kModuleOk;
+}
+
+void PackedDib::ClearPadding(int y) const {
+    if (m_stride > m_rowBytes)
+        std::memset(Row(y) + m_rowBytes, 0, m_stride - m_rowBytes);
+}
+
+void* PackedDib::Release() {
+    if (m_block != nullptr)
+        GlobalUnlock(m_block);
+    m_pixels = nullptr;
+    return std::exchange(m_block, nullptr);
+}
+
+void* MakePackedDib(const Raster& raster) {
+    if (raster.pixels.empty())
+        return nullptr;
+    PackedDib dib;
+    if (dib.Allocate(raster.width, raster.height, raster.layout, raster.palette) != kModuleOk)
+        return nullptr;
     ForRowBands(raster.height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            std::uint8_t* row = pixels + stride * (raster.height - 1 - y);
-            std::memcpy(row, raster.Row(y), raster.Stride());
-            std::memset(row + raster.Stride(), 0, stride - raster.Stride());
+            std::memcpy(dib.Row(y), raster.Row(y), raster.Stride());
+            dib.ClearPadding(y);
         }
         return 0u;
     });
-    GlobalUnlock(block);
-    return block;
+    return dib.Release();
 }
 
 std::int32_t ReadPackedDib(const void* dib, std::uint64_t size, Raster& raster) {

@@ -73,6 +73,39 @@ void ApplyOrientation(Raster& raster, int orientation);
 // those six bytes); 1 when there is none or the block is malformed.
 int ExifOrientation(const std::uint8_t* tiff, std::size_t size);
 
+// A packed DIB in a global block (bottom-up rows, DWORD-aligned) being filled: the header and
+// colour table written, the rows addressed top-down. The block is freed unless released.
+class PackedDib {
+public:
+    PackedDib() = default;
+    ~PackedDib();
+    PackedDib(const PackedDib&) = delete;
+    PackedDib& operator=(const PackedDib&) = delete;
+
+    // The block of a picture of this size and layout, its rows undefined; kModuleTooLarge
+    // beyond the pixel limit, kModuleOutOfMemory.
+    std::int32_t Allocate(int width, int height, PixelLayout layout,
+                          const std::vector<PlugInQuad>& palette = {});
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // The picture's row y counted from the top.
+    std::uint8_t* Row(int y) const {
+        return m_pixels + m_stride * static_cast<std::size_t>(m_height - 1 - y);
+    }
+    // Zeroes the bytes of row y past its pixels up to the next DWORD.
+    void ClearPadding(int y) const;
+    // The block, the caller's to free from now on.
+    void* Release();
+
+private:
+    void* m_block = nullptr;
+    std::uint8_t* m_pixels = nullptr;
+    std::size_t m_stride = 0;
+    std::size_t m_rowBytes = 0;
+    int m_width = 0;
+    int m_height = 0;
+};
+
 // The picture as a packed DIB in a global block (bottom-up rows, DWORD-aligned), or null.
 void* MakePackedDib(const Raster& raster);
 

@@ -837,3 +837,65 @@ TEST_F(RenderColorTest, ACancelAtTheFirstReportGivesAnEmptyResult) {
 }
 
 } // namespace
+
+// A spare that is the source itself is rendered over, row for row, with the pixels a new
+// picture gets; any other spare is neither read nor written.
+TEST_F(RenderColorTest, ASpareThatIsTheSourceIsRenderedOverWithTheSamePixels) {
+    struct Half {
+        const char* name;
+        int passThrough, camera, output;
+        std::function<void(CDevelopParams&)> set;
+    };
+    const Half halves[] = {
+        {"camera half, vector rows", 0, 1, 0, [](CDevelopParams&) {}},
+        {"camera half with fill light", 0, 1, 0,
+         [](CDevelopParams& p) {
+             p.Exposure->Active = 1;
+             p.Exposure->FillLight = 0.4;
+         }},
+        {"output half, vector rows", 1, 0, 1, [](CDevelopParams&) {}},
+        {"output half with saturation", 1, 0, 1,
+         [](CDevelopParams& p) {
+             p.Exposure->Active = 1;
+             p.Exposure->Saturation = 30;
+         }},
+    };
+    const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
+    const RECT whole{0, 0, kW, kH};
+    for (const Half& h : halves) {
+        SCOPED_TRACE(h.name);
+        CDevelopParams params;
+        h.set(params);
+        const CDIBPtr source = Source(5);
+        const CDIBPtr fresh =
+            processor->RenderColor(source, whole, params, h.passThrough, 1, h.camera, h.output, 0,
+                                   0, 0, CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), 0, 0, 0);
+        ASSERT_TRUE(fresh);
+        ASSERT_TRUE(fresh.IsDifferent(source));
+
+        const CDIBPtr over = factory->Duplicate(source);
+        ASSERT_TRUE(over);
+        const CDIBPtr rendered =
+            processor->RenderColor(over, whole, params, h.passThrough, 1, h.camera, h.output, 0, 0,
+                                   0, CDIBPtr(), CDIBPtr(), over, CDIBPtr(), 0, 0, 0);
+        ASSERT_TRUE(rendered);
+        EXPECT_FALSE(rendered.IsDifferent(over));
+
+        const CDIBPtr other = factory->Duplicate(source);
+        const CDIBPtr beside =
+            processor->RenderColor(source, whole, params, h.passThrough, 1, h.camera, h.output, 0,
+                                   0, 0, CDIBPtr(), CDIBPtr(), other, CDIBPtr(), 0, 0, 0);
+        ASSERT_TRUE(beside);
+        EXPECT_TRUE(beside.IsDifferent(other));
+        EXPECT_TRUE(beside.IsDifferent(source));
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    wrong += At(rendered, x, y)[c] != At(fresh, x, y)[c];
+                    wrong += At(beside, x, y)[c] != At(fresh, x, y)[c];
+                    wrong += At(other, x, y)[c] != At(source, x, y)[c];
+                }
+        EXPECT_EQ(wrong, 0);
+    }
+}

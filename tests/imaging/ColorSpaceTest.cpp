@@ -152,3 +152,51 @@ TEST(ColorSpace, RowConversionToHSLEqualsThePixelOneBitForBit) {
         ASSERT_EQ(std::memcmp(&l, &out[i].lightness, 4), 0) << i;
     }
 }
+
+// Whole rows of 16-bit pixels (the vector lanes, eight a step, and the pixels after them) give
+// what one pixel at a time gives, over the extremes of every channel and a spread between.
+TEST(ColorSpace, SixteenBitYCbCrRowsEqualThePixelOneAtATime) {
+    constexpr int kMost = 1 << 16;
+    std::vector<WORD> rgba;
+    const WORD extremes[] = {0, 1, 32767, 32768, 65534, 65535};
+    for (WORD r : extremes)
+        for (WORD g : extremes)
+            for (WORD b : extremes)
+                rgba.insert(rgba.end(), {r, g, b, WORD(r ^ g)});
+    std::uint32_t seed = 11;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return WORD(seed >> 16);
+    };
+    while (rgba.size() < 4 * std::size_t(kMost))
+        rgba.push_back(next());
+    // Planes of any values, so that every luma and chroma comes back from them too.
+    std::vector<WORD> planes(3 * std::size_t(kMost));
+    for (WORD& v : planes)
+        v = next();
+    const WORD* py = planes.data();
+    const WORD* pcb = py + kMost;
+    const WORD* pcr = pcb + kMost;
+    for (int count : {0, 1, 7, 8, 9, 15, 16, 17, 23, kMost}) {
+        SCOPED_TRACE(count);
+        const std::size_t n = std::size_t(count);
+        std::vector<WORD> y(n), cb(n), cr(n), back(4 * n), fromPlanes(4 * n);
+        RGBToYCbCr16(rgba.data(), y.data(), cb.data(), cr.data(), count, 4);
+        YCbCrToRGB16(y.data(), cb.data(), cr.data(), back.data(), count, 4);
+        YCbCrToRGB16(py, pcb, pcr, fromPlanes.data(), count, 4);
+        int wrong = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            WORD one[3];
+            RGBToYCbCr16(rgba.data() + 4 * i, &one[0], &one[1], &one[2], 1, 4);
+            wrong += one[0] != y[i] || one[1] != cb[i] || one[2] != cr[i];
+            WORD pixel[4];
+            YCbCrToRGB16(&y[i], &cb[i], &cr[i], pixel, 1, 4);
+            for (int c = 0; c < 4; ++c)
+                wrong += pixel[c] != back[4 * i + std::size_t(c)];
+            YCbCrToRGB16(py + i, pcb + i, pcr + i, pixel, 1, 4);
+            for (int c = 0; c < 4; ++c)
+                wrong += pixel[c] != fromPlanes[4 * i + std::size_t(c)];
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}

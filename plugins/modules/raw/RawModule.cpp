@@ -6,6 +6,7 @@
 #include "plugins/modules/ModuleInfo.h"
 #include "plugins/modules/RowBands.h"
 #include "plugins/modules/raw/DngWarpReader.h"
+#include "plugins/modules/raw/SensorRows.h"
 
 #include <algorithm>
 #include <array>
@@ -100,6 +101,8 @@ public:
             m_cols = cols;
         }
     }
+    // Whether the level of a column repeats every four columns.
+    bool RepeatsInFour() const { return m_cols == 0 || 4 % m_cols == 0; }
     unsigned At(int row, int column, int colour) const {
         unsigned level = m_color.black + m_color.cblack[colour & 3];
         if (m_rows != 0)
@@ -150,6 +153,29 @@ public:
     }
 
     std::int32_t Decode(int page, Raster& raster) override {
+        return Fill(
+            page,
+            [&] {
+                // Every byte of every row is written by the fill.
+                return raster.Allocate(m_width, m_height, PixelLayout::Rgba64, /*cleared=*/false);
+            },
+            [&](int y) { return raster.Row(y); });
+    }
+
+    // Rows of 64 bits need no padding, so each is written once, where the host reads it.
+    std::int32_t DecodePacked(int page, PackedDib& dib) override {
+        return Fill(
+            page, [&] { return dib.Allocate(m_width, m_height, PixelLayout::Rgba64); },
+            [&](int y) { return dib.Row(y); });
+    }
+
+    const PlugInRawInfo* RawInfo() const override { return m_described ? &m_info : nullptr; }
+
+private:
+    // Unpacks the sensor image, allocates the picture and writes every row of it at rowAt(y)
+    // (top-down), the black level subtracted, then describes the shot.
+    template <class AllocateRows, class RowAt>
+    std::int32_t Fill(int page, const AllocateRows& allocate, const RowAt& rowAt) {
         if (page != 0)
             return kModuleNoSuchPage;
         if (!m_unpacked) {
@@ -163,12 +189,14 @@ public:
         const std::size_t pitch = data.sizes.raw_pitch / 2;
         if (sensor == nullptr || pitch < data.sizes.raw_width)
             return kModuleUnsupported;
-        // Every byte of every row is written below.
-        const std::int32_t allocated =
-            raster.Allocate(m_width, m_height, PixelLayout::Rgba64, /*cleared=*/false);
+        const std::int32_t allocated = allocate();
         if (allocated != kModuleOk)
             return allocated;
         const BlackLevels black(data.color);
+        // Bayer colours repeat every two columns (the rotated Fuji layout aside), so with a
+        // black pattern of at most four columns a row is one pattern of four.
+        const bool fourColumns =
+            data.idata.filters >= 1000 && m_raw->is_fuji_rotated() == 0 && black.RepeatsInFour();
         // The lowest level subtracted anywhere: the white level is measured from it. Bands of
         // rows go to threads of their own, each keeping its own lowest level.
         const auto band = [&](int first, int end) {
@@ -176,13 +204,25 @@ public:
             for (int y = first; y < end; ++y) {
                 const std::uint16_t* in =
                     sensor + pitch * (y + data.sizes.top_margin) + data.sizes.left_margin;
-                std::uint8_t* out = raster.Row(y);
+                std::uint8_t* out = rowAt(y);
+                if (fourColumns) {
+                    SensorRowPattern pattern;
+                    for (int j = 0; j < 4; ++j) {
+                        const int colour = m_raw->COLOR(y, j);
+                        pattern.level[j] = black.At(y, j, colour);
+                        pattern.channel[j] = Channel(colour);
+                        if (j < m_width)
+                            lowest = std::min(lowest, pattern.level[j]);
+                    }
+                    SensorRow(pattern, in, m_width, out);
+                    continue;
+                }
                 for (int x = 0; x < m_width; ++x) {
                     const int colour = m_raw->COLOR(y, x);
                     const unsigned level = black.At(y, x, colour);
                     lowest = std::min(lowest, level);
                     std::uint16_t pixel[4] = {0, 0, 0, 0xFFFF};
-                    pixel[colour == 3 ? 1 : std::clamp(colour, 0, 2)] =
+                    pixel[Channel(colour)] =
                         static_cast<std::uint16_t>(in[x] > level ? in[x] - level : 0);
                     std::memcpy(out + 8 * x, pixel, 8);
                 }
@@ -194,9 +234,9 @@ public:
         return kModuleOk;
     }
 
-    const PlugInRawInfo* RawInfo() const override { return m_described ? &m_info : nullptr; }
+    // LibRaw's second green (3) goes into the green channel.
+    static int Channel(int colour) { return colour == 3 ? 1 : std::clamp(colour, 0, 2); }
 
-private:
     void Describe(unsigned black) {
         const auto& data = m_raw->imgdata;
         m_info = PlugInRawInfo{};

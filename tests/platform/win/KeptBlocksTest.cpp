@@ -52,6 +52,76 @@ TEST(KeptBlocks, ALargeBlockGivenBackIsTheNextOneOfItsSizeAndSmallOnesAreNotKept
     EXPECT_EQ(rfmem::KeptBytes(), kept);
 }
 
+TEST(KeptBlocks, OnlyABlockFreshFromTheSystemIsSaidToBeZeroed) {
+    rfmem::ReleaseKeptBlocks(); // other tests of this process may have left blocks kept
+    EXPECT_EQ(rfmem::KeptBytes(), 0u);
+    const std::size_t sizes[] = {rfmem::kKeptFrom + 4096 * 5 + 64, 5 * kMiB + 192};
+    for (const std::size_t bytes : sizes) {
+        SCOPED_TRACE(bytes);
+        bool zeroed = false;
+        unsigned char* fresh = rfmem::TakeBlock(bytes, zeroed);
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_TRUE(zeroed);
+        std::size_t nonZero = 0;
+        for (std::size_t i = 0; i < bytes; i += 509)
+            nonZero += fresh[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        std::memset(fresh, 0x5A, bytes);
+        rfmem::GiveBlock(fresh);
+        unsigned char* reused = rfmem::TakeBlock(bytes, zeroed);
+        EXPECT_EQ(reused, fresh);
+        EXPECT_FALSE(zeroed);
+        rfmem::GiveBlock(reused);
+    }
+    bool zeroed = true;
+    unsigned char* small = rfmem::TakeBlock(64, zeroed);
+    EXPECT_FALSE(zeroed);
+    rfmem::GiveBlock(small);
+}
+
+TEST(KeptBlocks, ALargeKeptBlockServesSmallerLargeOnesFromItsPages) {
+    rfmem::ReleaseKeptBlocks(); // other tests of this process may have left blocks kept
+    const std::size_t whole = 40 * kMiB + 64; // 42 MiB of 2 MiB pages
+    unsigned char* block = rfmem::TakeBlock(whole);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x11, whole);
+    rfmem::GiveBlock(block);
+    struct Piece {
+        std::size_t bytes;
+        std::ptrdiff_t at; // from the kept block's start; -1 for a block from elsewhere
+    };
+    // 10 MiB of pages each, the rest kept; 30 MiB finds no room; the last 22 MiB serve a block
+    // of exactly their pages.
+    const Piece pieces[] = {{8 * kMiB + 5, 0},
+                            {8 * kMiB + 5, std::ptrdiff_t(10 * kMiB)},
+                            {30 * kMiB, -1},
+                            {22 * kMiB - 100, std::ptrdiff_t(20 * kMiB)}};
+    std::vector<unsigned char*> taken;
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(piece.bytes);
+        bool zeroed = true;
+        unsigned char* p = rfmem::TakeBlock(piece.bytes, zeroed);
+        ASSERT_NE(p, nullptr);
+        if (piece.at < 0) {
+            EXPECT_TRUE(p < block || p >= block + whole);
+            EXPECT_TRUE(zeroed);
+        } else {
+            EXPECT_EQ(p, block + piece.at);
+            EXPECT_FALSE(zeroed);
+            EXPECT_EQ(p[0], 0x11);
+        }
+        std::memset(p, 0x22, piece.bytes);
+        taken.push_back(p);
+    }
+    for (unsigned char* p : taken)
+        rfmem::GiveBlock(p);
+    EXPECT_LE(rfmem::KeptBytes(), std::size_t(256) * kMiB);
+    // A piece given back is found again by its own size.
+    unsigned char* again = rfmem::TakeBlock(8 * kMiB + 5);
+    EXPECT_TRUE(again == block || again == block + 10 * kMiB);
+    rfmem::GiveBlock(again);
+}
+
 TEST(KeptBlocks, TheKeptBytesStayBoundedAndTheOldestGoFirst) {
     // Blocks are not written, so the system maps no pages for them.
     const std::size_t big = 48 * kMiB + 64;
