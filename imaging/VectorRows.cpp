@@ -223,6 +223,10 @@ RF_AVX2 inline __m256i EightInts(const WORD* p) {
     return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+RF_AVX2 inline __m256i TimesEach(int k, __m256i v) {
+    return _mm256_mullo_epi32(_mm256_set1_epi32(k), v);
+}
+
 RF_AVX2 void YCbCrToRgba16Avx2(const WORD* y, const WORD* cb, const WORD* cr, WORD* target,
                                int count, int& done) {
     const __m256i half = _mm256_set1_epi32(32768);
@@ -233,18 +237,16 @@ RF_AVX2 void YCbCrToRgba16Avx2(const WORD* y, const WORD* cb, const WORD* cr, WO
                           RF_AVX2 { return _mm256_srai_epi32(_mm256_add_epi32(v, round), 14); };
     const auto held = [&](__m256i v)
                           RF_AVX2 { return _mm256_max_epi32(_mm256_min_epi32(v, top), zero); };
-    const auto times = [](int k, __m256i v)
-                           RF_AVX2 { return _mm256_mullo_epi32(_mm256_set1_epi32(k), v); };
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i luma = EightInts(y + i);
         const __m256i xb = _mm256_sub_epi32(EightInts(cb + i), half);
         const __m256i xr = _mm256_sub_epi32(EightInts(cr + i), half);
-        const __m256i r = held(_mm256_add_epi32(luma, term(times(22970, xr))));
-        const __m256i g = held(
-            _mm256_add_epi32(luma, term(_mm256_add_epi32(times(-5638, xb), times(-11700, xr)))));
-        const __m256i b = held(_mm256_add_epi32(luma, term(times(29032, xb))));
+        const __m256i r = held(_mm256_add_epi32(luma, term(TimesEach(22970, xr))));
+        const __m256i g = held(_mm256_add_epi32(
+            luma, term(_mm256_add_epi32(TimesEach(-5638, xb), TimesEach(-11700, xr)))));
+        const __m256i b = held(_mm256_add_epi32(luma, term(TimesEach(29032, xb))));
         const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi32(g, 16));
         const __m256i ba = _mm256_or_si256(b, opaque);
         const __m256i lo = _mm256_unpacklo_epi32(rg, ba); // pixels 0 1 | 4 5

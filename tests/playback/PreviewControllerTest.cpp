@@ -386,8 +386,9 @@ TEST_F(PreviewControllerTest, EachFrameIsShownAsItsTimeComesAndALateWakeShiftsNo
         EXPECT_EQ(times[i].ToFrameCount(), times[i - 1].ToFrameCount() + 1)
             << "every frame is shown, in order (report " << i << ")";
         const double late = listener.playClockAt[i] - times[i].ToFrameCount() / 30.0;
-        if (i < jumpFrom || i > jumpTo)
+        if (i < jumpFrom || i > jumpTo) {
             EXPECT_GE(late, -1e-9) << "never before its time (report " << i << ")";
+        }
         if (late > 0.004)
             ++lateAfterWake;
         EXPECT_LE(late, 0.072) << "report " << i;
