@@ -21,6 +21,7 @@
 #include "shell/ProductName.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -95,8 +96,10 @@ void LoadFinishedCallback(void* dialog) {
 }
 
 int ProjectLoaderThread(CThreadDeserializationObject* parameter) {
-    // The thread's own copies: nothing of the opening flow's is shared while it runs.
-    const Json::Value root = parameter->root;
+    // The thread's own copies: nothing of the opening flow's is shared while it runs. The tree
+    // is taken, not copied: the flow never reads it again, and a large project's tree was held
+    // three times over while it loaded.
+    const Json::Value root = std::move(parameter->root);
     const CString path = parameter->path;
     Report(*parameter, DeserializationText(L"IDS_LOAD_PROJECT_START", L"Loading project file..."),
            0);
@@ -198,7 +201,7 @@ ProjectLoadResult LoadProjectFile(CWnd* parent, const ProjectOpenRequest& reques
     }
     auto parameter = std::make_unique<CThreadDeserializationObject>();
     parameter->document = document.get();
-    parameter->root = root;
+    parameter->root = std::move(root);
     parameter->path = request.path;
     parameter->completion = &LoadFinishedCallback;
     parameter->progress = &LoadProgressCallback;

@@ -2,12 +2,15 @@
 // trims, moves, drops and playhead steps.
 #pragma once
 
+#include "document/CountedFlag.h"
 #include "document/TimeStamp.h"
 
 #include <memory>
 #include <vector>
 
 class CTElement;
+
+using CSnapHighlightFlag = CCountedFlag<struct SnapHighlightTag>;
 
 // One snap point: an element's edge, or a marker for the playhead or a selection handle, at a
 // time and an x position in timeline pixels.
@@ -21,7 +24,7 @@ struct CAlignment {
     int beginEdge = 1;
     // 0 when made; set while a drag snaps to the point, and the track view then draws a guide
     // line at x.
-    int highlight = 0;
+    CSnapHighlightFlag highlight;
     // 1 for the playhead and the handles, 0 for element edges.
     int marker = 0;
 };

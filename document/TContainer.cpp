@@ -1,10 +1,13 @@
 #include "document/TContainer.h"
 
+#include "controls/DpiScale.h"
+#include "document/TDocument.h"
 #include "platform/mfc/DC.h"
 #include "properties/TransitionLock.h"
 
 #include <algorithm>
 #include <atomic>
+#include <tuple>
 
 CTContainer::CTContainer(CTContainer* parent, CTDocument* document) : CTElement(parent, document) {
     m_isContainer = 1;
@@ -298,13 +301,29 @@ void CTContainer::SetDropTarget(int dropTarget) {
         child->SetDropTarget(dropTarget);
 }
 
+std::pair<std::size_t, std::size_t> CTContainer::ChildrenMeeting(int, int) const {
+    return {0, m_children.size()};
+}
+
 // Only the clips that meet the DC's drawable area draw: a repaint of a strip costs the clips in
-// the strip, and clips scrolled out of view cost a rectangle test each.
+// the strip; a track finds them by place, without a test of every clip.
+
 void CTContainer::Draw(CDC& dc, POINT origin) {
     CRect area;
     const bool bounded = dc.GetClipBox(&area) != ERROR;
     area.OffsetRect(origin);
-    for (const auto& child : m_children) {
+    std::size_t first = 0;
+    std::size_t last = m_children.size();
+    if (bounded) {
+        // The area in content columns, widened by the drawn rectangle's border and a pixel.
+        const CTDocument* document = OwningDocument();
+        const int scroll = document ? document->GetScrollX() : 0;
+        const int border = CDpiScale::ScaleXByStep(1) + 1;
+        std::tie(first, last) =
+            ChildrenMeeting(area.left + scroll - border, area.right + scroll + border);
+    }
+    for (std::size_t i = first; i < last && i < m_children.size(); ++i) {
+        const auto& child = m_children[i];
         CRect meet;
         const CRect drawn = child->GetDrawnRect();
         if (child->IsContainer()) {

@@ -3,7 +3,9 @@
 
 #include "document/TElement.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // Children are held through shared pointers in order: the order of the tracks in the document
 // and of the clips on a track. State changes pass down to every child; the collect operations
@@ -90,6 +92,10 @@ public:
 
 protected:
     CTContainer(CTContainer* parent, CTDocument* document);
+
+    // The half-open range of child indexes outside which no child's content span [left, right)
+    // meets [from, to): here every child.
+    virtual std::pair<std::size_t, std::size_t> ChildrenMeeting(int from, int to) const;
 
     ElementList m_children;
 };

@@ -204,12 +204,23 @@ CTElement* CTDocument::GetExpandedElement() const {
     // Each track asks while it draws: the answer is found once a paint.
     if (m_expandedWhileDrawing)
         return *m_expandedWhileDrawing;
+    // Asked many times between edits: the walk of every clip runs again only after a change of
+    // the clips, their order or an expanded flag.
+    std::lock_guard<std::mutex> hold(m_expandedMutex);
+    const ExpandedAnswer now{GetMembershipSerial(), CClipSpans::GetPlacementSerial(),
+                             CRowsExpandedFlag::GetChanges(), nullptr};
+    if (now.membership == m_expanded.membership && now.placement == m_expanded.placement &&
+        now.flags == m_expanded.flags)
+        return m_expanded.element;
+    m_expanded = now;
     ElementList all;
     CollectAllElements(all);
     for (const auto& element : all)
-        if (element->ArePropertyRowsExpanded())
-            return element.get();
-    return nullptr;
+        if (element->ArePropertyRowsExpanded()) {
+            m_expanded.element = element.get();
+            break;
+        }
+    return m_expanded.element;
 }
 
 CTTrack* CTDocument::TrackAt(int index) const {

@@ -813,6 +813,14 @@ private:
     mutable std::mutex m_idIndexMutex;
     mutable std::unordered_map<int, std::weak_ptr<CTElement>> m_idIndex;
     mutable std::uint64_t m_idIndexSerial = ~std::uint64_t(0);
+    // GetExpandedElement's answer, as of the serials of the children, of their order and
+    // places, and of the rows-expanded flags.
+    struct ExpandedAnswer {
+        std::uint64_t membership = ~std::uint64_t(0), placement = 0, flags = 0;
+        CTElement* element = nullptr;
+    };
+    mutable std::mutex m_expandedMutex;
+    mutable ExpandedAnswer m_expanded;
     std::vector<CString> m_missingMediaPaths;
     // Sends a record that carries only its kind.
     void NotifyKind(int kind);

@@ -13,6 +13,7 @@
 #include "shell/MultiLanguage.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -21,14 +22,21 @@ CTimeStamp DecodeFrames(const Json::Value& object, const char* key) {
 }
 
 // The progress steps pause so that the progress window can be read; the whole load waits at most
-// kLoadPauseBudgetMs, so that the pauses do not grow with the number of tracks.
+// kLoadPauseBudgetMs, so that the pauses do not grow with the number of tracks. A step's text
+// comes its pause after the one before: the work done since that one was shown is part of the
+// pause, not added to it.
 class LoadProgress {
 public:
     LoadProgress(ProgressReporterFn reporter, void* context)
-        : m_reporter(reporter), m_context(context), m_pauses(kLoadPauseBudgetMs) {}
+        : m_reporter(reporter), m_context(context), m_pauses(kLoadPauseBudgetMs),
+          m_lastShown(CurrentClock().Now()) {}
     void Report(DWORD pause, const wchar_t* key, const wchar_t* english, int percent) {
-        if (const DWORD granted = m_pauses.Take(pause))
-            Sleep(granted);
+        if (const DWORD granted = m_pauses.Take(pause)) {
+            const auto due = m_lastShown + std::chrono::milliseconds(granted);
+            if (CurrentClock().Now() < due)
+                CurrentClock().SleepUntil(due);
+        }
+        m_lastShown = CurrentClock().Now();
         if (m_reporter)
             m_reporter(m_context, GetMultiLanguage()->GetString(L"Deserialization", key, english),
                        percent);
@@ -38,6 +46,7 @@ private:
     ProgressReporterFn m_reporter;
     void* m_context;
     PauseBudget m_pauses;
+    std::chrono::nanoseconds m_lastShown;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "controls/DpiScale.h"
 #include "document/AlignmentManager.h"
+#include "document/ClipSpans.h"
 #include "document/CurrentDocument.h"
 #include "document/ElementHitRecord.h"
 #include "document/EngineCell.h"
@@ -45,6 +46,8 @@ CTElement::~CTElement() = default;
 
 void CTElement::SetPropertyController(std::unique_ptr<CPropertyController> controller) {
     m_propertyController = std::move(controller);
+    // A controller made elsewhere may arrive with its rows expanded.
+    CRowsExpandedFlag::Changed();
 }
 
 const CTDocument* CTElement::OwningDocument() const {
@@ -54,6 +57,7 @@ const CTDocument* CTElement::OwningDocument() const {
 }
 
 void CTElement::CopyElementState(const CTElement& other) {
+    CClipSpans::PlacementChanged();
     m_type = other.m_type;
     m_name = other.m_name;
     m_enabled = other.m_enabled;
@@ -232,6 +236,11 @@ CRect CTElement::GetHitRect() const {
     return hit;
 }
 
+void CTElement::SetWidth(int width) {
+    CClipSpans::PlacementChanged();
+    m_width = width;
+}
+
 int CTElement::ContainsTime(const CTimeStamp& t, const CTimeStamp& margin) const {
     return m_end.Minus(t).IsAfter(margin) && t.Minus(m_begin).IsAfter(margin);
 }
@@ -270,6 +279,7 @@ int CTElement::HasFreezeFrames() const {
 }
 
 void CTElement::LayoutOnTrack(const RECT& trackRow) {
+    CClipSpans::PlacementChanged();
     CRect row(trackRow);
     const int margin = CDpiScale::ScaleYByStep(2);
     row.top += margin;

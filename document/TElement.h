@@ -108,7 +108,7 @@ public:
     virtual int GetHeight() const { return m_height; }
     virtual void SetHeight(int height) { m_height = height; }
     virtual int GetWidth() const { return m_width; }
-    virtual void SetWidth(int width) { m_width = width; }
+    virtual void SetWidth(int width);
     virtual CRect GetTrackRect() const;
     virtual CRect GetBodyRect() const;
     virtual CRect GetClientRect() const;

@@ -108,6 +108,7 @@ void CTTrack::SortChildren() {
     // after every clip that does not begin later).
     if (std::is_sorted(m_children.begin(), m_children.end(), before))
         return;
+    CClipSpans::PlacementChanged();
     if (std::is_sorted(m_children.begin(), m_children.end() - 1, before)) {
         std::shared_ptr<CTElement> last = std::move(m_children.back());
         m_children.pop_back();
@@ -251,6 +252,25 @@ void CTTrack::Draw(CDC& dc, POINT origin) {
                          separator);
     if (m_virtual && client.top >= view.top)
         dc.FillSolidRect(drawn.left, client.top - origin.y, drawn.Width(), line, separator);
+}
+
+std::pair<std::size_t, std::size_t> CTTrack::ChildrenMeeting(int from, int to) const {
+    return m_spans.Meeting(m_children, from, to);
+}
+
+void CTTrack::LayoutAudioEnvelope(int full) {
+    const CRect window = full && m_document ? m_document->GetDrawWindow() : CRect();
+    if (window.IsRectEmpty()) {
+        CTContainer::LayoutAudioEnvelope(full);
+        return;
+    }
+    // The clips' own nearness test allows 4 pixels beyond the window.
+    const auto [first, last] = ChildrenMeeting(window.left - 5, window.right + 5);
+    // Held for the calls, as the container's walk holds them.
+    const ElementList held(m_children.begin() + static_cast<std::ptrdiff_t>(first),
+                           m_children.begin() + static_cast<std::ptrdiff_t>(last));
+    for (const auto& child : held)
+        child->LayoutAudioEnvelope(full);
 }
 
 void CTTrack::DrawLockedHatch(CDC& dc, const CRect& area, int phase) const {

@@ -1,6 +1,7 @@
 // CTTrack: one row of the timeline, holding its clips sorted by begin.
 #pragma once
 
+#include "document/ClipSpans.h"
 #include "document/TContainer.h"
 
 #include <memory>
@@ -50,6 +51,9 @@ public:
     // of a disabled track, the hatch of a locked one and the separator lines; at client
     // coordinates minus origin, inside the track view.
     void Draw(CDC& dc, POINT origin) override;
+    // A full layout reaches only the clips near the drawing window, which are the only ones
+    // with screen points to build; the others are left as a walk of every clip leaves them.
+    void LayoutAudioEnvelope(int full) override;
     int OnLButtonDown(POINT point, unsigned keyFlags) override;
     int OnLButtonUp(POINT point, unsigned keyFlags) override;
     int OnRButtonDown(POINT, unsigned) override { return 0; }
@@ -87,6 +91,9 @@ public:
     // Re-sorts the clips by begin after their times changed in place (ties keep their order).
     void SortChildren();
 
+protected:
+    std::pair<std::size_t, std::size_t> ChildrenMeeting(int from, int to) const override;
+
 private:
     // The top (1) or bottom (0) grip of the title, shifted up by the vertical scroll.
     CRect ScrolledGrip(int top) const;
@@ -112,4 +119,5 @@ private:
     // Clips whose media did not load, as the file stored them: written back as they were, so
     // that saving a project whose media is missing loses none of its clips.
     std::vector<Json::Value> m_keptEntries;
+    CClipSpans m_spans;
 };

@@ -101,10 +101,12 @@ void CAudioProperty::BuildScreenPoints(double samplesPerPixel, double pixelsPerU
             peaks.reserve(static_cast<size_t>(std::max(width, 0)));
             polygon.reserve(peaks.capacity());
             for (int i = 0; i < width; ++i) {
-                const CTimeStamp t = v0.Plus(rfpanel::TimeOfPixels(i));
                 const int column = static_cast<int>(i / k);
                 int skip = 0;
                 bool frozen = false;
+                // The column's time only places it among the freezes.
+                const CTimeStamp t =
+                    freezes.empty() ? CTimeStamp() : v0.Plus(rfpanel::TimeOfPixels(i));
                 for (const MediaSpan& freeze : freezes) {
                     if (t.IsBefore(freeze.begin))
                         break;

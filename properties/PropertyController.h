@@ -1,6 +1,7 @@
 // CPropertyController: the owner and factory of one element's properties.
 #pragma once
 
+#include "document/CountedFlag.h"
 #include "document/TimeStamp.h"
 #include "platform/win/Rect.h"
 #include "properties/AnimationPropertyController.h"
@@ -27,6 +28,9 @@ class CTransitionProperty;
 class CAnnotationProperty;
 class CRFEditablePreviewController;
 class CDC;
+
+// Set while the clip's property rows are shown.
+using CRowsExpandedFlag = CCountedFlag<struct RowsExpandedTag>;
 
 // Creates property objects from type ids, keeps the layer stack (the clip-speed layer last),
 // the image property, the animation ranges and the drop previews, and keeps all of them in step
@@ -270,7 +274,7 @@ public:
 
     // Public for the element code that inspects the stack directly.
     std::vector<std::shared_ptr<CPropertyLayer>> m_layers;
-    int m_rowsExpanded = 0;
+    CRowsExpandedFlag m_rowsExpanded;
     int m_blendMode = 0;
     int m_waveformRescalePending = 0;
     // Null when the element supports no freeze frames.

@@ -542,7 +542,8 @@ void CTrackViewer::PaintSelectionAndHandles(CDC& dc, const CRect& update) {
 
 void CTrackViewer::PaintSnapGuides(CDC& dc, const CRect& update) {
     const CAlignmentManager* snaps = Doc() ? Doc()->GetSnapManager() : nullptr;
-    if (!snaps)
+    // A project holds two points a clip: without a highlight anywhere none is looked at.
+    if (!snaps || CSnapHighlightFlag::GetSetCount() == 0)
         return;
     const COLORREF color = CUITheme::GetColor072();
     for (const auto& alignment : snaps->GetAlignments()) {

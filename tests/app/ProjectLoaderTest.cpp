@@ -157,6 +157,7 @@ TEST_F(ProjectLoading, TheLoaderReportsItsStepsInOrderThenTheDocumentsAndComplet
     for (size_t i = 2; i < log.steps.size(); ++i)
         EXPECT_GE(log.steps[i].second, log.steps[i - 1].second) << i;
     EXPECT_EQ(parameter.result, ProjectLoadResult::kLoaded);
+    EXPECT_TRUE(parameter.root.isNull()) << "the loader took the tree: no second copy stays";
     EXPECT_EQ(document.IsVersion4(), 1);
     ASSERT_EQ(document.GetChildCount(), 3);
     EXPECT_EQ(document.GetChildAt(2)->GetName(), L"Voice");

@@ -5,6 +5,8 @@
 #include "properties/PropertyController.h"
 #include "tests/settings/LanguageFile.h"
 
+#include <functional>
+
 namespace {
 
 using ElementList = CTContainer::ElementList;
@@ -141,6 +143,60 @@ TEST_F(DocumentTest, ContentHeightMakesRoomForExpandedRows) {
     EXPECT_EQ(document.GetExpandedElement(), clip.get());
     EXPECT_EQ(document.GetContentHeight(CRect(0, 0, 800, 100)), 278);
     EXPECT_EQ(document.GetContentHeight(CRect(0, 0, 800, 400)), 400);
+}
+
+// The answer is kept between changes: each kind of change that can alter it is seen.
+TEST_F(DocumentTest, TheExpandedClipFollowsEveryChangeOfTheClipsOrderAndFlags) {
+    const auto withController = [&](int from, int to) {
+        auto clip = MakeClip(&document, {from, 0}, {to, 0});
+        clip->Give(std::make_unique<CPropertyController>(clip.get()));
+        return clip;
+    };
+    auto a = withController(0, 1);
+    auto b = withController(2, 3);
+    auto c = withController(0, 4);
+    Track(1)->AddChild(a);
+    Track(1)->AddChild(b);
+    Track(0)->AddChild(c);
+    const auto flag = [](const std::shared_ptr<TestClip>& clip) -> CRowsExpandedFlag& {
+        return clip->GetPropertyController()->m_rowsExpanded;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const CTElement* expected;
+    };
+    const Step steps[] = {
+        {"none expanded", [] {}, nullptr},
+        {"the second clip's flag set", [&] { flag(b) = 1; }, b.get()},
+        {"the first clip's flag set too", [&] { flag(a) = 1; }, a.get()},
+        {"the first clip moved after the second",
+         [&] {
+             a->SetBegin(CTimeStamp(5, 0));
+             a->SetEnd(CTimeStamp(6, 0));
+             Track(1)->SortChildren();
+         },
+         b.get()},
+        {"the second clip removed", [&] { Track(1)->RemoveChild(b); }, a.get()},
+        {"a fresh controller given",
+         [&] { a->Give(std::make_unique<CPropertyController>(a.get())); }, nullptr},
+        {"an expanded controller given",
+         [&] {
+             auto controller = std::make_unique<CPropertyController>(a.get());
+             controller->m_rowsExpanded = 1;
+             EXPECT_EQ(document.GetExpandedElement(), nullptr) << "not given yet";
+             a->Give(std::move(controller));
+         },
+         a.get()},
+        {"folded through the element", [&] { a->SetPropertyRowsExpanded(0); }, nullptr},
+        {"a clip of the track above expanded", [&] { flag(c) = 1; }, c.get()},
+        {"its track removed", [&] { document.RemoveChild(Track(0)); }, nullptr},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(document.GetExpandedElement(), step.expected) << step.name;
+        EXPECT_EQ(document.GetExpandedElement(), step.expected) << step.name << ", asked again";
+    }
 }
 
 TEST_F(DocumentTest, HeightBelowVirtualTrackWithoutTracksIsTheWholeHeight) {

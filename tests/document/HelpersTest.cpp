@@ -1,10 +1,14 @@
+#include "document/CountedFlag.h"
 #include "document/EngineFormatIds.h"
 #include "document/FrameCacheKey.h"
 #include "document/GeometryHelpers.h"
 #include "document/TextHelpers.h"
 #include "document/TimeCode.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -266,6 +270,38 @@ TEST(TipWindowText, ANewRequestReplacesAPendingOneWithItsTextsAndTimes) {
     ShowTipWindowText(nullptr, POINT{0, 0}, L"x", L"y", 0, 0, 0);
     HideTipWindowText(nullptr);
     rf::mfc::test::UseManualClock(false);
+}
+
+// Every way a flag comes, changes and goes is counted: a set flag made, copied, assigned over,
+// cleared or destroyed.
+TEST(CountedFlag, CountsEachChangeAndTheFlagsThatAreSet) {
+    using Flag = CCountedFlag<struct CountedFlagTestTag>;
+    std::optional<Flag> a;
+    std::optional<Flag> b;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        long long set;
+        bool changed;
+    };
+    const Step steps[] = {
+        {"made clear", [&] { a.emplace(); }, 0, false},
+        {"set", [&] { *a = 1; }, 1, true},
+        {"set to another non-zero value", [&] { *a = 2; }, 1, true},
+        {"set to the value it has", [&] { *a = 2; }, 1, false},
+        {"copied", [&] { b.emplace(*a); }, 2, true},
+        {"assigned a clear flag", [&] { *b = Flag(); }, 1, true},
+        {"assigned a set flag", [&] { *b = *a; }, 2, true},
+        {"cleared", [&] { *a = 0; }, 1, true},
+        {"destroyed while set", [&] { b.reset(); }, 0, true},
+        {"destroyed while clear", [&] { a.reset(); }, 0, false},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = Flag::GetChanges();
+        step.change();
+        EXPECT_EQ(Flag::GetSetCount(), step.set) << step.name;
+        EXPECT_EQ(Flag::GetChanges() != before, step.changed) << step.name;
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "document/ProjectFile.h"
 #include "document/TDocument.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,50 @@ TEST_F(ProjectLoadProgressTest, EveryTrackIsReportedAfterThePausesAreSpent) {
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.front().text, L"Loading canvas settings...");
     EXPECT_EQ(steps.back().percent, 100);
+}
+
+// Each step's work (here 60 ms after every report) is part of the pause before the next text:
+// a text comes its pause after the one before, or when the work is done if that takes longer.
+TEST_F(ProjectLoadProgressTest, AStepsWorkIsPartOfThePauseBeforeTheNextText) {
+    constexpr int kTracks = 8;
+    std::string tracks;
+    for (int i = 0; i < kTracks; ++i)
+        tracks += std::string(i ? "," : "") + R"({"isvirtual": 0})";
+    const std::string text =
+        R"({"appclient": {"version": "4.0.0.933"}, "timeline": {"tracks": [)" + tracks + "]}}";
+    struct Shown {
+        std::wstring text;
+        std::chrono::nanoseconds at;
+    };
+    struct Context {
+        const SkippingClock* clock;
+        std::vector<Shown> shown;
+    } context{&clock, {}};
+    const auto working = [](void* data, const CString& text, int) {
+        auto* c = static_cast<Context*>(data);
+        c->shown.push_back({text.GetString(), c->clock->Now()});
+        Sleep(60);
+    };
+    const auto start = clock.Now();
+    CTDocument document;
+    ASSERT_EQ(LoadProjectText(text, document, working, &context, CString(L"/tmp/p.rfpjx")),
+              ProjectLoadResult::kLoaded);
+    // The pauses the budget grants: the five steps before the tracks, the first track's, then
+    // none.
+    std::vector<long long> expected = {100, 100, 100, 100, 500, 100};
+    expected.resize(5 + kTracks, 60);
+    for (size_t i = 1; i < expected.size(); ++i)
+        expected[i] = std::max(expected[i], 60LL);
+    ASSERT_EQ(context.shown.size(), expected.size());
+    std::vector<long long> gaps;
+    auto previous = start;
+    for (const Shown& shown : context.shown) {
+        gaps.push_back(
+            std::chrono::duration_cast<std::chrono::milliseconds>(shown.at - previous).count());
+        previous = shown.at;
+    }
+    EXPECT_EQ(gaps, expected);
+    EXPECT_EQ(context.shown.back().text, L"Loading document layout...");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TestElements.h"
+#include "document/ClipSpans.h"
 #include "document/ElementFactories.h"
 
 #include <algorithm>
@@ -77,6 +78,72 @@ TEST_F(TrackTest, EveryChangeLeavesTheStableSortsOrder) {
     track->RemoveChild(added.front());
     added.erase(added.begin());
     expectStableOrder("removed");
+}
+
+// The range a track's spans give holds every clip a test of each clip finds meeting the
+// columns, on a track with gaps, touching clips and a long clip under shorter ones.
+TEST_F(TrackTest, TheClipsMeetingColumnsAreWithinTheRangeTheSpansGive) {
+    for (const auto& [from, to] :
+         {std::pair{0, 2}, {2, 4}, {5, 6}, {1, 30}, {8, 9}, {12, 13}, {14, 16}, {31, 33}})
+        Add(from, to);
+    track->LayoutOnTrack(CRect(0, 0, 4000, 60));
+    const auto& clips = track->GetChildren();
+    const auto meets = [](const CTElement& clip, int from, int to) {
+        const CRect rect = clip.GetTrackRect();
+        return rect.right > from && rect.left < to;
+    };
+    CClipSpans spans;
+    const int end = clips.back()->GetTrackRect().right + 20;
+    size_t tested = 0;
+    for (int from = -20; from < end; from += 7)
+        for (const int width : {1, 13, 90, 400}) {
+            const auto [first, last] = spans.Meeting(clips, from, from + width);
+            ASSERT_LE(first, last);
+            ASSERT_LE(last, clips.size());
+            for (size_t i = 0; i < clips.size(); ++i)
+                if (meets(*clips[i], from, from + width)) {
+                    EXPECT_TRUE(i >= first && i < last)
+                        << "clip " << i << " meets [" << from << ", " << from + width << ")";
+                    ++tested;
+                }
+        }
+    EXPECT_GT(tested, 100u);
+    // Past the long clip the range is the clips that meet, no more.
+    const int last = clips.back()->GetTrackRect().left;
+    EXPECT_EQ(spans.Meeting(clips, last, last + 1), (std::pair<size_t, size_t>{7, 8}))
+        << "the clip from 31 s alone";
+    const auto [none, noneEnd] = spans.Meeting(clips, end, end + 100);
+    EXPECT_EQ(none, noneEnd) << "nothing after the last clip";
+}
+
+// A layout, a move and a clip added are seen; a list out of order is searched whole.
+TEST_F(TrackTest, TheSpansFollowTheLayoutAndTheChildren) {
+    auto a = Add(0, 1);
+    auto b = Add(10, 11);
+    const CRect row(0, 0, 4000, 60);
+    track->LayoutOnTrack(row);
+    CClipSpans spans;
+    const auto around = [&](const std::shared_ptr<TestClip>& clip) {
+        const CRect rect = clip->GetTrackRect();
+        return spans.Meeting(track->GetChildren(), rect.left, rect.left + 1);
+    };
+    using Range = std::pair<size_t, size_t>;
+    EXPECT_EQ(around(b), (Range{1, 2}));
+    b->SetBegin(CTimeStamp(20, 0));
+    b->SetEnd(CTimeStamp(21, 0));
+    track->LayoutOnTrack(row);
+    EXPECT_EQ(around(b), (Range{1, 2})) << "the moved clip at its new place";
+    auto c = Add(15, 16);
+    track->LayoutOnTrack(row);
+    EXPECT_EQ(around(c), (Range{1, 2}));
+    EXPECT_EQ(around(b), (Range{2, 3}));
+    // Moved and laid out without the track sorting its list: every clip is a candidate.
+    a->SetBegin(CTimeStamp(30, 0));
+    a->SetEnd(CTimeStamp(31, 0));
+    track->LayoutOnTrack(row);
+    EXPECT_EQ(around(c), (Range{0, 3}));
+    track->SortChildren();
+    EXPECT_EQ(around(a), (Range{2, 3})) << "sorted again";
 }
 
 TEST_F(TrackTest, CollectsClipsInARangeOnlyOnEnabledUnlockedTracks) {

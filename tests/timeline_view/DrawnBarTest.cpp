@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -145,6 +146,37 @@ TEST_F(DrawnBarTest, AChangeToAClipShowsAfterAScrollThatBlitsTheOthers) {
         EXPECT_EQ(DifferingFromAFreshRepaint(), 0);
         viewer.Invalidate(TRUE);
         PumpMessages();
+    }
+}
+
+// A paint finds the clips it meets by place: a long caption begun far left of the view draws,
+// and no caption outside the view does.
+TEST_F(DrawnBarTest, APaintDrawsTheCaptionsMeetingItAndNoOther) {
+    auto wide = std::make_shared<CountingCaption>(Track(1).get(), &document, drawn);
+    wide->SetBegin(CTimeStamp(5, 0, 0, 30));
+    wide->SetEnd(CTimeStamp(40, 0, 0, 30));
+    wide->GetTextInfo().SetText(CString(L"Wide\r\n"));
+    Track(1)->AddChild(wide);
+    captions.push_back(wide);
+    viewer.LayoutDocument();
+    for (const int x : {0, 700, 2000, 3900, 5200}) {
+        SCOPED_TRACE(x);
+        ScrollTo(x);
+        document.GetDrawnBars().Clear();
+        drawn.clear();
+        viewer.Invalidate(TRUE);
+        PumpMessages();
+        const CRect client = viewer.GetClientRect();
+        std::set<const CTElement*> expected;
+        for (const auto& caption : captions) {
+            CRect meet;
+            const CRect rect = caption->GetDrawnRect();
+            if (meet.IntersectRect(&rect, &client))
+                expected.insert(caption.get());
+        }
+        EXPECT_EQ(std::set<const CTElement*>(drawn.begin(), drawn.end()), expected);
+        EXPECT_EQ(expected.count(wide.get()), x < 4000 ? 1u : 0u);
+        EXPECT_EQ(DifferingFromAFreshRepaint(), 0);
     }
 }
 
