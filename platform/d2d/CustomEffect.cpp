@@ -445,9 +445,7 @@ private:
             for (auto it = kept_.begin(); it != kept_.end(); ++it) {
                 if (it->key != key || !(want.Intersect(it->image.Rect()) == want))
                     continue;
-                for (LONG y = want.t; y < want.b; ++y)
-                    std::memcpy(out.At(want.l, y), it->image.At(want.l, y),
-                                std::size_t(want.Width()) * 4 * sizeof(float));
+                CopyKept(it->image, out);
                 if (--it->readersLeft <= 0)
                     kept_.erase(it);
                 return true;
@@ -457,9 +455,8 @@ private:
         void Keep(const void* key, const FloatImage& rendered, int readersLeft) {
             const RectL r = rendered.Rect();
             Kept k{key, FloatImage(r), readersLeft};
-            for (LONG y = r.t; y < r.b; ++y)
-                std::memcpy(k.image.At(r.l, y), rendered.At(r.l, y),
-                            std::size_t(r.Width()) * 4 * sizeof(float));
+            // Whole inputs of a large picture are kept here: copied on every thread.
+            CopyKept(rendered, k.image);
             kept_.push_back(std::move(k));
         }
 
