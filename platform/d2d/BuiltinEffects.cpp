@@ -453,18 +453,26 @@ private:
             const float* w = ty.weights.data() + ty.offset[j];
             float* o = out.At(valid.l, y);
             const std::size_t n = std::size_t(valid.Width()) * 4;
-            std::fill(o, o + n, 0.f);
-            for (int k = 0; k < ty.count[j]; ++k) {
-                const float* p = mid.At(valid.l, ty.first[j] + k);
-                for (std::size_t q = 0; q < n; ++q)
-                    o[q] += w[k] * p[q];
-            }
-            // Cubic lobes may overshoot.
-            for (LONG i = 0; i < valid.Width(); ++i) {
-                float* px = o + 4 * i;
-                px[3] = std::clamp(px[3], 0.f, 1.f);
-                for (int ch = 0; ch < 3; ++ch)
-                    px[ch] = std::clamp(px[ch], 0.f, px[3]);
+            // Block by block, the taps summed in order in a block that stays in the cache, so
+            // that a wide output row is written once rather than once a tap.
+            constexpr std::size_t kBlock = 256;
+            float acc[kBlock];
+            for (std::size_t q0 = 0; q0 < n; q0 += kBlock) {
+                const std::size_t b = std::min(kBlock, n - q0);
+                std::fill(acc, acc + b, 0.f);
+                for (int k = 0; k < ty.count[j]; ++k) {
+                    const float* p = mid.At(valid.l, ty.first[j] + k) + q0;
+                    const float wk = w[k];
+                    for (std::size_t q = 0; q < b; ++q)
+                        acc[q] += wk * p[q];
+                }
+                // Cubic lobes may overshoot.
+                for (std::size_t q = 0; q < b; q += 4) {
+                    float* px = o + q0 + q;
+                    px[3] = std::clamp(acc[q + 3], 0.f, 1.f);
+                    for (int ch = 0; ch < 3; ++ch)
+                        px[ch] = std::clamp(acc[q + std::size_t(ch)], 0.f, px[3]);
+                }
             }
         });
     }

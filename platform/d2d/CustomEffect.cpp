@@ -385,9 +385,11 @@ public:
             else
                 owner_->RenderInput(s.index, out);
         };
-        // A cached node serves every reader from its one rendering already.
-        NodeMemo* const memo =
-            e && e->drawInfo && e->drawInfo->Cached() ? nullptr : NodeMemo::Of(*this);
+        // A cached node serves every reader from its one rendering already; a bitmap loads its
+        // pixels again for less than a copy of their floats costs.
+        const bool again =
+            e ? e->drawInfo && e->drawInfo->Cached() : owner_->InputIsBitmap(s.index);
+        NodeMemo* const memo = again ? nullptr : NodeMemo::Of(*this);
         // Effect inputs are keyed by small numbers, which no entry's address can be.
         const void* const key = e ? static_cast<const void*>(e)
                                   : reinterpret_cast<const void*>(std::uintptr_t(s.index) + 1);
