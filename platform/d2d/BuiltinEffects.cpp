@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rfd2d {
 
@@ -376,6 +379,23 @@ RectL ScaledRect(const RectL& in, D2D1_VECTOR_2F s, D2D1_VECTOR_2F c) {
             LONG(std::ceil((in.r - c.x) * s.x + c.x)), LONG(std::ceil((in.b - c.y) * s.y + c.y))};
 }
 
+// std::clamp(alpha, 0, 1) and each colour's std::clamp(colour, 0, that), NaN and signed zeros
+// included: max(0, x) keeps x when it is NaN or a zero, min(hi, x) likewise.
+inline void ClampPremultiplied(const float* in, float* out) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(in);
+    const __m128 a =
+        _mm_min_ps(_mm_set1_ps(1.f), _mm_max_ps(_mm_setzero_ps(), _mm_shuffle_ps(v, v, 0xFF)));
+    const __m128 c = _mm_min_ps(a, _mm_max_ps(_mm_setzero_ps(), v));
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(alphaLane, a), _mm_andnot_ps(alphaLane, c)));
+#else
+    out[3] = std::clamp(in[3], 0.f, 1.f);
+    for (int ch = 0; ch < 3; ++ch)
+        out[ch] = std::clamp(in[ch], 0.f, out[3]);
+#endif
+}
+
 class ScaleKernel final : public EffectKernel {
 public:
     RectL Bounds(CEffect& e) override {
@@ -466,13 +486,9 @@ private:
                     for (std::size_t q = 0; q < b; ++q)
                         acc[q] += wk * p[q];
                 }
-                // Cubic lobes may overshoot.
-                for (std::size_t q = 0; q < b; q += 4) {
-                    float* px = o + q0 + q;
-                    px[3] = std::clamp(acc[q + 3], 0.f, 1.f);
-                    for (int ch = 0; ch < 3; ++ch)
-                        px[ch] = std::clamp(acc[q + std::size_t(ch)], 0.f, px[3]);
-                }
+                // Cubic lobes may overshoot: alpha into [0, 1], colour into [0, alpha].
+                for (std::size_t q = 0; q < b; q += 4)
+                    ClampPremultiplied(acc + q, o + q0 + q);
             }
         });
     }

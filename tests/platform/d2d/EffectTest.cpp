@@ -367,6 +367,62 @@ TEST_F(D2DTest, ScaleKeepsAFlatImageFlatAndSizesItsOutput) {
     EXPECT_EQ(scale->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{0, 1}), E_INVALIDARG);
 }
 
+// A cubic enlargement of random premultiplied pixels, rows wider than the blocks the vertical
+// pass sums in: every value is the separable Catmull-Rom sum (taps renormalised at the hard
+// edges), alpha clamped into [0, 1] and colour into [0, alpha] where the lobes overshoot.
+TEST_F(D2DTest, CubicScaleSumsItsTapsAndClampsTheOvershoot) {
+    const UINT32 w = 90, h = 6;
+    const float s = 1.5f;
+    const auto pixels = RandomPixels(w, h, 5);
+    auto src = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), w * 16);
+    auto scale = Effect(CLSID_D2D1Scale);
+    scale->SetInput(0, src.Get());
+    scale->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{s, s});
+    scale->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, UINT32(D2D1_INTERPOLATION_MODE_CUBIC));
+    scale->SetValue(D2D1_SCALE_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD));
+    ComPtr<ID2D1Image> out;
+    scale->GetOutput(&out);
+    const UINT32 ow = UINT32(w * s), oh = UINT32(h * s);
+    auto target = MakeBitmap(ow, oh, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+    const auto got = ReadFloat(target.Get());
+    const auto taps = [&](UINT32 o, UINT32 n) {
+        const double centre = (o + 0.5) / s;
+        std::vector<std::pair<int, double>> t;
+        double sum = 0;
+        for (int x = int(std::floor(centre - 2)); x < int(std::ceil(centre + 2)); ++x) {
+            if (x < 0 || x >= int(n))
+                continue;
+            const double d = std::fabs(x + 0.5 - centre);
+            const double wt = d < 1   ? 1.5 * d * d * d - 2.5 * d * d + 1
+                              : d < 2 ? -0.5 * d * d * d + 2.5 * d * d - 4 * d + 2
+                                      : 0;
+            t.push_back({x, wt});
+            sum += wt;
+        }
+        for (auto& [x, wt] : t)
+            wt /= sum;
+        return t;
+    };
+    int overshoots = 0;
+    for (UINT32 oy = 0; oy < oh; ++oy)
+        for (UINT32 ox = 0; ox < ow; ++ox) {
+            double v[4] = {};
+            for (const auto& [y, wy] : taps(oy, h))
+                for (const auto& [x, wx] : taps(ox, w))
+                    for (int c = 0; c < 4; ++c)
+                        v[c] += wy * wx * pixels[(std::size_t(y) * w + x) * 4 + c];
+            const double a = std::clamp(v[3], 0.0, 1.0);
+            const float* g = &got[(std::size_t(oy) * ow + ox) * 4];
+            ASSERT_NEAR(g[3], a, 2e-5) << ox << ", " << oy;
+            for (int c = 0; c < 3; ++c) {
+                overshoots += v[c] > a || v[c] < 0;
+                ASSERT_NEAR(g[c], std::clamp(v[c], 0.0, a), 2e-5) << ox << ", " << oy << " " << c;
+            }
+        }
+    EXPECT_GT(overshoots, 0) << "the picture should make the lobes overshoot somewhere";
+}
+
 TEST_F(D2DTest, DirectionalBlurAtAngleZeroBlursAlongRowsOnly) {
     auto src = MakeBitmap(9, 3, DXGI_FORMAT_R32G32B32A32_FLOAT);
     std::vector<float> px(9 * 3 * 4, 0.f);
