@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -269,14 +270,23 @@ public:
         const auto mx = e.Value<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_X);
         const auto my = e.Value<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_Y);
         const RectL area = out.Rect();
+        // Inside the input every mode reads the pixel itself: those columns are one copy.
+        const LONG inL = std::clamp(in.l, area.l, area.r), inR = std::clamp(in.r, inL, area.r);
         ForRows(area.t, area.b, [&](LONG y) {
             const LONG sy = Fold(y, in.t, in.b, my);
             float* o = out.At(area.l, y);
-            for (LONG x = area.l; x < area.r; ++x) {
-                const float* s = src.At(Fold(x, in.l, in.r, mx), sy);
-                for (int c = 0; c < 4; ++c)
-                    o[4 * (x - area.l) + c] = s[c];
-            }
+            const auto fold = [&](LONG from, LONG to) {
+                for (LONG x = from; x < to; ++x) {
+                    const float* s = src.At(Fold(x, in.l, in.r, mx), sy);
+                    for (int c = 0; c < 4; ++c)
+                        o[4 * (x - area.l) + c] = s[c];
+                }
+            };
+            fold(area.l, inL);
+            if (inL < inR)
+                std::memcpy(o + 4 * (inL - area.l), src.At(inL, sy),
+                            std::size_t(inR - inL) * 4 * sizeof(float));
+            fold(inR, area.r);
         });
     }
 

@@ -423,6 +423,52 @@ TEST_F(D2DTest, CubicScaleSumsItsTapsAndClampsTheOvershoot) {
     EXPECT_GT(overshoots, 0) << "the picture should make the lobes overshoot somewhere";
 }
 
+// The border effect drawn beyond its input on every side, for each edge mode in x and in y:
+// inside, the input's own pixels; outside, the pixel the mode folds the position onto.
+TEST_F(D2DTest, BorderExtendsItsInputByEachEdgeMode) {
+    const UINT32 w = 7, h = 5;
+    const auto pixels = RandomPixels(w, h, 9);
+    auto src = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), w * 16);
+    const auto fold = [](int v, int n, UINT32 mode) {
+        if (mode == D2D1_BORDER_EDGE_MODE_WRAP)
+            return ((v % n) + n) % n;
+        if (mode == D2D1_BORDER_EDGE_MODE_MIRROR) {
+            const int t = ((v % (2 * n)) + 2 * n) % (2 * n);
+            return t < n ? t : 2 * n - 1 - t;
+        }
+        return std::clamp(v, 0, n - 1);
+    };
+    const int margin = 9;
+    const UINT32 modes[] = {D2D1_BORDER_EDGE_MODE_CLAMP, D2D1_BORDER_EDGE_MODE_WRAP,
+                            D2D1_BORDER_EDGE_MODE_MIRROR};
+    for (const UINT32 mx : modes)
+        for (const UINT32 my : modes) {
+            SCOPED_TRACE(testing::Message() << "modes " << mx << ", " << my);
+            auto border = Effect(CLSID_D2D1Border);
+            border->SetInput(0, src.Get());
+            border->SetValue(D2D1_BORDER_PROP_EDGE_MODE_X, mx);
+            border->SetValue(D2D1_BORDER_PROP_EDGE_MODE_Y, my);
+            ComPtr<ID2D1Image> out;
+            border->GetOutput(&out);
+            const UINT32 tw = w + 2 * margin, th = h + 2 * margin;
+            auto target = MakeBitmap(tw, th, DXGI_FORMAT_R32G32B32A32_FLOAT);
+            const D2D1_POINT_2F offset{0.f, 0.f};
+            const D2D1_RECT_F area{-float(margin), -float(margin), float(w + margin),
+                                   float(h + margin)};
+            Draw(target.Get(), [&] { context->DrawImage(out.Get(), &offset, &area); });
+            const auto got = ReadFloat(target.Get());
+            for (UINT32 ty = 0; ty < th; ++ty)
+                for (UINT32 tx = 0; tx < tw; ++tx) {
+                    const int sx = fold(int(tx) - margin, int(w), mx);
+                    const int sy = fold(int(ty) - margin, int(h), my);
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(got[(std::size_t(ty) * tw + tx) * 4 + c],
+                                  pixels[(std::size_t(sy) * w + sx) * 4 + c])
+                            << tx << ", " << ty << " channel " << c;
+                }
+        }
+}
+
 TEST_F(D2DTest, DirectionalBlurAtAngleZeroBlursAlongRowsOnly) {
     auto src = MakeBitmap(9, 3, DXGI_FORMAT_R32G32B32A32_FLOAT);
     std::vector<float> px(9 * 3 * 4, 0.f);
