@@ -634,24 +634,38 @@ private:
     // when the output has no edges or the node is already being rendered on this thread (a
     // cycle, ended by the depth limit).
     bool RenderCached(Entry& e, FloatImage& out, int depth) {
+        const FloatImage* const kept = CachedOutput(e, depth);
+        if (!kept)
+            return false;
+        CopyKept(*kept, out);
+        return true;
+    }
+    // The whole output of a cached draw node, kept for the rest of the drawing; null where
+    // RenderCached would not keep it.
+    const FloatImage* CachedOutput(Entry& e, int depth) {
         DrawingInputs* const drawing = DrawingInputs::Current();
         D2D1_RECT_L outRect;
         if (!drawing || !MapBounds(e, depth, &outRect))
-            return false;
+            return nullptr;
         const RectL whole = FromRectL(outRect);
         if (whole.Empty() || whole.Width() > kMaximumSide || whole.Height() > kMaximumSide)
-            return false;
+            return nullptr;
         thread_local std::vector<const Entry*> rendering;
         if (std::find(rendering.begin(), rendering.end(), &e) != rendering.end())
-            return false;
-        const FloatImage& kept =
-            drawing->Find(e.node.Get(), kCachedOutput, whole, [&](FloatImage& image) {
-                rendering.push_back(&e);
-                RenderDraw(e, image, depth);
-                rendering.pop_back();
-            });
-        CopyKept(kept, out);
-        return true;
+            return nullptr;
+        return &drawing->Find(e.node.Get(), kCachedOutput, whole, [&](FloatImage& image) {
+            rendering.push_back(&e);
+            RenderDraw(e, image, depth);
+            rendering.pop_back();
+        });
+    }
+    // A cached node's kept output when it holds all of rect, for a kernel to read in place.
+    const FloatImage* CachedSource(const Source& s, const RectL& rect, int depth) {
+        Entry* const e = s.kind == Source::Node ? Find(s.node) : nullptr;
+        if (!e || depth >= kMaxDepth || e->effect || !e->drawInfo || !e->drawInfo->Cached())
+            return nullptr;
+        const FloatImage* const kept = CachedOutput(*e, depth + 1);
+        return kept && rect.Intersect(kept->Rect()) == rect ? kept : nullptr;
     }
     void RenderDraw(Entry& e, FloatImage& out, int depth) {
         D2D1_RECT_L outRect;
@@ -693,6 +707,8 @@ private:
                 image = &drawing->Find(e.node.Get(), i, r, [&](FloatImage& whole) {
                     RenderSource(e.inputs[i], whole, depth);
                 });
+            } else if (const FloatImage* cached = CachedSource(e.inputs[i], r, depth)) {
+                image = cached;
             } else if (const FloatImage* kept = BorrowSource(e.inputs[i], r, depth)) {
                 // Read where the memo keeps it for the source's other readers: no copy.
                 image = kept;
