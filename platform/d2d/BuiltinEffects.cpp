@@ -489,8 +489,17 @@ private:
             float acc[kBlock];
             for (std::size_t q0 = 0; q0 < n; q0 += kBlock) {
                 const std::size_t b = std::min(kBlock, n - q0);
-                std::fill(acc, acc + b, 0.f);
-                for (int k = 0; k < ty.count[j]; ++k) {
+                const int count = ty.count[j];
+                if (count > 0) {
+                    // The first tap is added to zero as every later one is added to the sum.
+                    const float* const p0 = mid.At(valid.l, ty.first[j]) + q0;
+                    const float w0 = w[0];
+                    for (std::size_t q = 0; q < b; ++q)
+                        acc[q] = 0.f + w0 * p0[q];
+                } else {
+                    std::fill(acc, acc + b, 0.f);
+                }
+                for (int k = 1; k < count; ++k) {
                     const float* p = mid.At(valid.l, ty.first[j] + k) + q0;
                     const float wk = w[k];
                     for (std::size_t q = 0; q < b; ++q)
