@@ -8,7 +8,8 @@
 // curve (dehaze adds its haze estimate and clarity); the bilateral is an edge-preserving smooth of
 // one scale. They are the nearest filters a peer has. Both sides on the same threads (1 and every
 // pinned core), alternated, medians. Usage: bench_local_contrast [rounds [1080p|24MP [rows whose
-// name starts so [alone]]]]; "alone" times ours only, without building the peers (for a profiler).
+// name starts so [alone [threads]]]]]; "alone" times ours only, without building the peers (for a
+// profiler), on the given thread count only when one follows.
 #include "AvFilterPeer.h"
 #include "FilterPeers.h"
 #include "bench/Stated.h"
@@ -138,6 +139,9 @@ int main(int argc, char** argv) {
     std::vector<int> threads = {1, rfpar::UsableCores()};
     if (threads.back() == 1)
         threads.pop_back();
+    // A sixth argument times that many threads only.
+    if (argc > 5)
+        threads = {std::max(1, std::atoi(argv[5]))};
     const struct {
         const char* name;
         int width, height;

@@ -1,10 +1,17 @@
 #include "effects/D2DEffectLCE.h"
 
 #include "develop/D2DEffectLocalToneMap.h"
+#include "effects/AdjustmentEffects.h"
 #include "effects/PixelShaders.h"
+#include "platform/win/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__)
+// GCC warns about the AVX arguments of the inline helpers, all inside the AVX2 rows.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -227,18 +234,13 @@ float Luma(float r, float g, float b) {
     return 0.299f * r + 0.587f * g + 0.114f * b;
 }
 
-} // namespace
-
-// The pixel's luminance mapped through the curve row of its neighbourhood's luminance (the
-// smoothed copy); the change is added to every channel.
-void D2DEffectLCEKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+// Pixels [from, to) of row y by the general rows.
+void LCEPixels(const D2D1ShaderArgs& args, LONG y, LONG from, LONG to, float* row) {
     const D2D1ShaderTexture* curve = args.textures[2];
-    const LONG width = args.output.right - args.output.left;
-    for (LONG i = 0; i < width; ++i) {
-        const LONG x = args.output.left + i;
+    for (LONG x = from; x < to; ++x) {
         const D2D1_VECTOR_4F s = args.inputs[0].Load(x, y);
         const D2D1_VECTOR_4F b = args.inputs[1].Load(x, y);
-        float* o = row + 4 * i;
+        float* o = row + 4 * (x - args.output.left);
         if (s.w <= 0.f || !curve) {
             o[0] = s.x, o[1] = s.y, o[2] = s.z, o[3] = s.w;
             continue;
@@ -257,4 +259,148 @@ void D2DEffectLCEKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
         o[2] = std::clamp(bl + shift, 0.f, 1.f) * s.w;
         o[3] = s.w;
     }
+}
+
+#if defined(__x86_64__)
+
+#define RF_LCE_AVX2 __attribute__((target("avx2")))
+
+struct Planes {
+    __m256 r, g, b, a;
+};
+
+// Eight pixels as planes, lanes in the order 0 2 4 6 1 3 5 7; Store puts them back.
+RF_LCE_AVX2 inline Planes Load8(const float* p) {
+    const __m256 p0 = _mm256_loadu_ps(p), p1 = _mm256_loadu_ps(p + 8), p2 = _mm256_loadu_ps(p + 16),
+                 p3 = _mm256_loadu_ps(p + 24);
+    const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpackhi_ps(p0, p1),
+                 t2 = _mm256_unpacklo_ps(p2, p3), t3 = _mm256_unpackhi_ps(p2, p3);
+    return {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
+            _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
+}
+RF_LCE_AVX2 inline void Store8(const Planes& q, float* p) {
+    const __m256 t0 = _mm256_unpacklo_ps(q.r, q.g), t1 = _mm256_unpacklo_ps(q.b, q.a),
+                 t2 = _mm256_unpackhi_ps(q.r, q.g), t3 = _mm256_unpackhi_ps(q.b, q.a);
+    _mm256_storeu_ps(p, _mm256_shuffle_ps(t0, t1, 0x44));
+    _mm256_storeu_ps(p + 8, _mm256_shuffle_ps(t0, t1, 0xEE));
+    _mm256_storeu_ps(p + 16, _mm256_shuffle_ps(t2, t3, 0x44));
+    _mm256_storeu_ps(p + 24, _mm256_shuffle_ps(t2, t3, 0xEE));
+}
+// std::clamp(x, 0, 1), signed zeros and NaN included.
+RF_LCE_AVX2 inline __m256 Clamp01(__m256 x) {
+    return _mm256_min_ps(_mm256_set1_ps(1.f), _mm256_max_ps(_mm256_setzero_ps(), x));
+}
+RF_LCE_AVX2 inline __m256 Luma8(__m256 r, __m256 g, __m256 b) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), r),
+                                       _mm256_mul_ps(_mm256_set1_ps(0.587f), g)),
+                         _mm256_mul_ps(_mm256_set1_ps(0.114f), b));
+}
+// Channel 0 of texels (x, y) of a texture w texels wide with c channels.
+RF_LCE_AVX2 inline __m256 Texel(const D2D1ShaderTexture& t, __m256i w, __m256i c, __m256i x,
+                                __m256i y) {
+    const __m256i i = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_mullo_epi32(y, w), x), c);
+    return _mm256_i32gather_ps(t.values, i, 4);
+}
+// The texture's Sample at (u, v), channel 0.
+RF_LCE_AVX2 inline __m256 SampleFirst(const D2D1ShaderTexture& t, __m256 u, __m256 v) {
+    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+    const __m256 fx = _mm256_min_ps(
+        _mm256_set1_ps(float(t.width - 1)),
+        _mm256_max_ps(zero, _mm256_sub_ps(_mm256_mul_ps(u, _mm256_set1_ps(float(t.width))), half)));
+    const __m256 fy = _mm256_min_ps(
+        _mm256_set1_ps(float(t.height - 1)),
+        _mm256_max_ps(zero,
+                      _mm256_sub_ps(_mm256_mul_ps(v, _mm256_set1_ps(float(t.height))), half)));
+    // A NaN lane (a transparent pixel, whose result is not used) converts to the lowest
+    // integer: kept inside the texture.
+    const __m256i zeroi = _mm256_setzero_si256();
+    const __m256i x0 = _mm256_max_epi32(zeroi, _mm256_cvttps_epi32(fx)),
+                  y0 = _mm256_max_epi32(zeroi, _mm256_cvttps_epi32(fy));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i x1 =
+        _mm256_min_epi32(_mm256_add_epi32(x0, one), _mm256_set1_epi32(int(t.width - 1)));
+    const __m256i y1 =
+        _mm256_min_epi32(_mm256_add_epi32(y0, one), _mm256_set1_epi32(int(t.height - 1)));
+    const __m256 ax = _mm256_sub_ps(fx, _mm256_cvtepi32_ps(x0));
+    const __m256 ay = _mm256_sub_ps(fy, _mm256_cvtepi32_ps(y0));
+    const __m256i w = _mm256_set1_epi32(int(t.width)), c = _mm256_set1_epi32(int(t.channels));
+
+    const __m256 a00 = Texel(t, w, c, x0, y0), a10 = Texel(t, w, c, x1, y0),
+                 a01 = Texel(t, w, c, x0, y1), a11 = Texel(t, w, c, x1, y1);
+    const __m256 top = _mm256_add_ps(a00, _mm256_mul_ps(_mm256_sub_ps(a10, a00), ax));
+    const __m256 bottom = _mm256_add_ps(a01, _mm256_mul_ps(_mm256_sub_ps(a11, a01), ax));
+    return _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), ay));
+}
+
+// The general rows' sums, eight pixels at a time; returns the pixels done.
+RF_LCE_AVX2 long LCERowAvx2(const float* source, const float* smooth, const D2D1ShaderTexture& t,
+                            long count, float* out) {
+    const __m256 zero = _mm256_setzero_ps(), half = _mm256_set1_ps(0.5f);
+    const float columns = float(CD2DEffectLCE::kCurveColumns);
+    const float rows = float(CD2DEffectLCE::kCurveRows);
+    long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const Planes s = Load8(source + 4 * i), b = Load8(smooth + 4 * i);
+        const __m256 opaque = _mm256_cmp_ps(s.a, zero, _CMP_GT_OQ);
+        const __m256 r = _mm256_div_ps(s.r, s.a), g = _mm256_div_ps(s.g, s.a),
+                     bl = _mm256_div_ps(s.b, s.a);
+        const __m256 u = Clamp01(Luma8(r, g, bl));
+        const __m256 seen = _mm256_cmp_ps(b.a, zero, _CMP_GT_OQ);
+        const __m256 v =
+            _mm256_blendv_ps(u,
+                             Clamp01(Luma8(_mm256_div_ps(b.r, b.a), _mm256_div_ps(b.g, b.a),
+                                           _mm256_div_ps(b.b, b.a))),
+                             seen);
+        const __m256 uc =
+            _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(u, _mm256_set1_ps(columns - 1.f)), half),
+                          _mm256_set1_ps(columns));
+        const __m256 vc =
+            _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(rows - 1.f)), half),
+                          _mm256_set1_ps(rows));
+        const __m256 shift = _mm256_sub_ps(SampleFirst(t, uc, vc), u);
+        const Planes o{
+            _mm256_blendv_ps(s.r, _mm256_mul_ps(Clamp01(_mm256_add_ps(r, shift)), s.a), opaque),
+            _mm256_blendv_ps(s.g, _mm256_mul_ps(Clamp01(_mm256_add_ps(g, shift)), s.a), opaque),
+            _mm256_blendv_ps(s.b, _mm256_mul_ps(Clamp01(_mm256_add_ps(bl, shift)), s.a), opaque),
+            s.a};
+        Store8(o, out + 4 * i);
+    }
+    return i;
+}
+
+bool LCEVectorRows() {
+    static const bool has = rfcpu::HasAvx2();
+    return has && AdjustmentRowsInUse() != AdjustmentRows::General;
+}
+
+#endif
+
+} // namespace
+
+// The pixel's luminance mapped through the curve row of its neighbourhood's luminance (the
+// smoothed copy); the change is added to every channel. Vector rows take the span both inputs
+// rendered.
+void D2DEffectLCEKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    LONG x = args.output.left;
+    const LONG end = args.output.right;
+#if defined(__x86_64__)
+    const D2D1ShaderTexture* curve = args.textures[2];
+    const D2D1ShaderImage &in = args.inputs[0], &smooth = args.inputs[1];
+    if (LCEVectorRows() && curve && curve->values && curve->width > 0 && curve->height > 0 &&
+        curve->channels > 0 && in.pixels && smooth.pixels && y >= in.rect.top &&
+        y < in.rect.bottom && y >= smooth.rect.top && y < smooth.rect.bottom) {
+        const LONG from = std::max({x, in.rect.left, smooth.rect.left});
+        const LONG to = std::min({end, in.rect.right, smooth.rect.right});
+        if (from < to) {
+            const auto at = [y](const D2D1ShaderImage& image, LONG px) {
+                return image.pixels + std::size_t(y - image.rect.top) * image.stride +
+                       std::size_t(px - image.rect.left) * 4;
+            };
+            LCEPixels(args, y, x, from, row);
+            x = from + LONG(LCERowAvx2(at(in, from), at(smooth, from), *curve, to - from,
+                                       row + 4 * (from - args.output.left)));
+        }
+    }
+#endif
+    LCEPixels(args, y, x, end, row);
 }

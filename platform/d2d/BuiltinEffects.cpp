@@ -6,7 +6,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rfd2d {
 
@@ -266,14 +270,23 @@ public:
         const auto mx = e.Value<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_X);
         const auto my = e.Value<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_Y);
         const RectL area = out.Rect();
+        // Inside the input every mode reads the pixel itself: those columns are one copy.
+        const LONG inL = std::clamp(in.l, area.l, area.r), inR = std::clamp(in.r, inL, area.r);
         ForRows(area.t, area.b, [&](LONG y) {
             const LONG sy = Fold(y, in.t, in.b, my);
             float* o = out.At(area.l, y);
-            for (LONG x = area.l; x < area.r; ++x) {
-                const float* s = src.At(Fold(x, in.l, in.r, mx), sy);
-                for (int c = 0; c < 4; ++c)
-                    o[4 * (x - area.l) + c] = s[c];
-            }
+            const auto fold = [&](LONG from, LONG to) {
+                for (LONG x = from; x < to; ++x) {
+                    const float* s = src.At(Fold(x, in.l, in.r, mx), sy);
+                    for (int c = 0; c < 4; ++c)
+                        o[4 * (x - area.l) + c] = s[c];
+                }
+            };
+            fold(area.l, inL);
+            if (inL < inR)
+                std::memcpy(o + 4 * (inL - area.l), src.At(inL, sy),
+                            std::size_t(inR - inL) * 4 * sizeof(float));
+            fold(inR, area.r);
         });
     }
 
@@ -376,6 +389,23 @@ RectL ScaledRect(const RectL& in, D2D1_VECTOR_2F s, D2D1_VECTOR_2F c) {
             LONG(std::ceil((in.r - c.x) * s.x + c.x)), LONG(std::ceil((in.b - c.y) * s.y + c.y))};
 }
 
+// std::clamp(alpha, 0, 1) and each colour's std::clamp(colour, 0, that), NaN and signed zeros
+// included: max(0, x) keeps x when it is NaN or a zero, min(hi, x) likewise.
+inline void ClampPremultiplied(const float* in, float* out) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(in);
+    const __m128 a =
+        _mm_min_ps(_mm_set1_ps(1.f), _mm_max_ps(_mm_setzero_ps(), _mm_shuffle_ps(v, v, 0xFF)));
+    const __m128 c = _mm_min_ps(a, _mm_max_ps(_mm_setzero_ps(), v));
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(alphaLane, a), _mm_andnot_ps(alphaLane, c)));
+#else
+    out[3] = std::clamp(in[3], 0.f, 1.f);
+    for (int ch = 0; ch < 3; ++ch)
+        out[ch] = std::clamp(in[ch], 0.f, out[3]);
+#endif
+}
+
 class ScaleKernel final : public EffectKernel {
 public:
     RectL Bounds(CEffect& e) override {
@@ -453,18 +483,31 @@ private:
             const float* w = ty.weights.data() + ty.offset[j];
             float* o = out.At(valid.l, y);
             const std::size_t n = std::size_t(valid.Width()) * 4;
-            std::fill(o, o + n, 0.f);
-            for (int k = 0; k < ty.count[j]; ++k) {
-                const float* p = mid.At(valid.l, ty.first[j] + k);
-                for (std::size_t q = 0; q < n; ++q)
-                    o[q] += w[k] * p[q];
-            }
-            // Cubic lobes may overshoot.
-            for (LONG i = 0; i < valid.Width(); ++i) {
-                float* px = o + 4 * i;
-                px[3] = std::clamp(px[3], 0.f, 1.f);
-                for (int ch = 0; ch < 3; ++ch)
-                    px[ch] = std::clamp(px[ch], 0.f, px[3]);
+            // Block by block, the taps summed in order in a block that stays in the cache, so
+            // that a wide output row is written once rather than once a tap.
+            constexpr std::size_t kBlock = 256;
+            float acc[kBlock];
+            for (std::size_t q0 = 0; q0 < n; q0 += kBlock) {
+                const std::size_t b = std::min(kBlock, n - q0);
+                const int count = ty.count[j];
+                if (count > 0) {
+                    // The first tap is added to zero as every later one is added to the sum.
+                    const float* const p0 = mid.At(valid.l, ty.first[j]) + q0;
+                    const float w0 = w[0];
+                    for (std::size_t q = 0; q < b; ++q)
+                        acc[q] = 0.f + w0 * p0[q];
+                } else {
+                    std::fill(acc, acc + b, 0.f);
+                }
+                for (int k = 1; k < count; ++k) {
+                    const float* p = mid.At(valid.l, ty.first[j] + k) + q0;
+                    const float wk = w[k];
+                    for (std::size_t q = 0; q < b; ++q)
+                        acc[q] += wk * p[q];
+                }
+                // Cubic lobes may overshoot: alpha into [0, 1], colour into [0, alpha].
+                for (std::size_t q = 0; q < b; q += 4)
+                    ClampPremultiplied(acc + q, o + q0 + q);
             }
         });
     }

@@ -379,29 +379,60 @@ public:
         Entry* e = s.kind == Source::Node ? Find(s.node) : nullptr;
         if (s.kind != Source::EffectInput && (!e || depth >= kMaxDepth))
             return out.Clear();
-        const auto render = [&] {
-            if (e)
-                RenderNode(*e, out, depth + 1);
-            else
-                owner_->RenderInput(s.index, out);
-        };
-        // A cached node serves every reader from its one rendering already.
-        NodeMemo* const memo =
-            e && e->drawInfo && e->drawInfo->Cached() ? nullptr : NodeMemo::Of(*this);
-        // Effect inputs are keyed by small numbers, which no entry's address can be.
-        const void* const key = e ? static_cast<const void*>(e)
-                                  : reinterpret_cast<const void*>(std::uintptr_t(s.index) + 1);
-        const int readers = memo ? memo->Readers(key, s) : 0;
-        if (readers < 2)
-            return render();
-        if (memo->Take(key, out))
+        const Shared shared = SharedSource(s, e);
+        if (shared.readers < 2)
+            return RenderOnce(s, e, out, depth);
+        if (shared.memo->Take(shared.key, out))
             return;
-        render();
-        memo->Keep(key, out, readers - 1);
+        RenderOnce(s, e, out, depth);
+        shared.memo->Keep(shared.key, out, shared.readers - 1);
+    }
+    // The source over rect for a draw node's kernel to read in place: a rendering the memo
+    // keeps for this source's other readers (made now when none covers rect yet), alive until
+    // the graph's rendering ends; null when the source has one reader.
+    const FloatImage* BorrowSource(const Source& s, const RectL& rect, int depth) {
+        Entry* e = s.kind == Source::Node ? Find(s.node) : nullptr;
+        if (s.kind != Source::EffectInput && (!e || depth >= kMaxDepth))
+            return nullptr;
+        const Shared shared = SharedSource(s, e);
+        if (shared.readers < 2)
+            return nullptr;
+        if (const FloatImage* kept = shared.memo->Borrow(shared.key, rect))
+            return kept;
+        FloatImage made(rect);
+        RenderOnce(s, e, made, depth);
+        return shared.memo->KeepBorrowed(shared.key, std::move(made), shared.readers - 1);
     }
 
 private:
     static constexpr int kMaxDepth = 64; // a graph deeper than this has a cycle
+    struct Entry;
+    class NodeMemo;
+    // How a source is shared within the graph's rendering on this thread.
+    struct Shared {
+        NodeMemo* memo = nullptr;
+        const void* key = nullptr;
+        int readers = 0;
+    };
+    Shared SharedSource(const Source& s, Entry* e) {
+        // A cached node serves every reader from its one rendering already; a bitmap loads its
+        // pixels again for less than a copy of their floats costs.
+        const bool again =
+            e ? e->drawInfo && e->drawInfo->Cached() : owner_->InputIsBitmap(s.index);
+        Shared shared;
+        shared.memo = again ? nullptr : NodeMemo::Of(*this);
+        // Effect inputs are keyed by small numbers, which no entry's address can be.
+        shared.key = e ? static_cast<const void*>(e)
+                       : reinterpret_cast<const void*>(std::uintptr_t(s.index) + 1);
+        shared.readers = shared.memo ? shared.memo->Readers(shared.key, s) : 0;
+        return shared;
+    }
+    void RenderOnce(const Source& s, Entry* e, FloatImage& out, int depth) {
+        if (e)
+            RenderNode(*e, out, depth + 1);
+        else
+            owner_->RenderInput(s.index, out);
+    }
     struct Entry {
         ComPtr<ID2D1TransformNode> node;
         std::vector<Source> inputs;
@@ -443,23 +474,41 @@ private:
         bool Take(const void* key, FloatImage& out) {
             const RectL want = out.Rect();
             for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-                if (it->key != key || !(want.Intersect(it->image.Rect()) == want))
+                if (it->key != key || !(want.Intersect(it->image->Rect()) == want))
                     continue;
-                for (LONG y = want.t; y < want.b; ++y)
-                    std::memcpy(out.At(want.l, y), it->image.At(want.l, y),
-                                std::size_t(want.Width()) * 4 * sizeof(float));
+                CopyKept(*it->image, out);
                 if (--it->readersLeft <= 0)
-                    kept_.erase(it);
+                    Spend(it);
                 return true;
             }
             return false;
         }
+        // A kept rendering of the key that covers rect, counted as one reader's; null when none
+        // does. It stays alive until the memo ends.
+        const FloatImage* Borrow(const void* key, const RectL& rect) {
+            for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+                if (it->key != key || !(rect.Intersect(it->image->Rect()) == rect))
+                    continue;
+                const FloatImage* const image = it->image.get();
+                if (--it->readersLeft <= 0)
+                    Spend(it);
+                return image;
+            }
+            return nullptr;
+        }
+        // Keeps a rendering made for a reader that reads it in place.
+        const FloatImage* KeepBorrowed(const void* key, FloatImage&& rendered, int readersLeft) {
+            kept_.push_back({key, std::make_unique<FloatImage>(std::move(rendered)), readersLeft});
+            const FloatImage* const image = kept_.back().image.get();
+            if (readersLeft <= 0)
+                Spend(kept_.end() - 1);
+            return image;
+        }
         void Keep(const void* key, const FloatImage& rendered, int readersLeft) {
             const RectL r = rendered.Rect();
-            Kept k{key, FloatImage(r), readersLeft};
-            for (LONG y = r.t; y < r.b; ++y)
-                std::memcpy(k.image.At(r.l, y), rendered.At(r.l, y),
-                            std::size_t(r.Width()) * 4 * sizeof(float));
+            Kept k{key, std::make_unique<FloatImage>(r), readersLeft};
+            // Whole inputs of a large picture are kept here: copied on every thread.
+            CopyKept(rendered, *k.image);
             kept_.push_back(std::move(k));
         }
 
@@ -468,13 +517,21 @@ private:
         NodeMemo(const CTransformGraph* graph, NodeMemo* outer) : graph_(graph), outer_(outer) {}
         struct Kept {
             const void* key;
-            FloatImage image;
+            // Held apart so that kernels reading it in place outlive the list's growth.
+            std::unique_ptr<FloatImage> image;
             int readersLeft;
         };
+        // Renderings every reader has had; kept to the memo's end, where kernels that read
+        // them in place are done.
+        void Spend(std::vector<Kept>::iterator it) {
+            spent_.push_back(std::move(it->image));
+            kept_.erase(it);
+        }
         const CTransformGraph* graph_;
         NodeMemo* outer_;
         std::vector<std::pair<const void*, int>> readers_;
         std::vector<Kept> kept_;
+        std::vector<std::unique_ptr<FloatImage>> spent_;
         static inline thread_local NodeMemo* current_ = nullptr;
     };
     // Makes a memo current on this thread for as long as it lives.
@@ -577,24 +634,38 @@ private:
     // when the output has no edges or the node is already being rendered on this thread (a
     // cycle, ended by the depth limit).
     bool RenderCached(Entry& e, FloatImage& out, int depth) {
+        const FloatImage* const kept = CachedOutput(e, depth);
+        if (!kept)
+            return false;
+        CopyKept(*kept, out);
+        return true;
+    }
+    // The whole output of a cached draw node, kept for the rest of the drawing; null where
+    // RenderCached would not keep it.
+    const FloatImage* CachedOutput(Entry& e, int depth) {
         DrawingInputs* const drawing = DrawingInputs::Current();
         D2D1_RECT_L outRect;
         if (!drawing || !MapBounds(e, depth, &outRect))
-            return false;
+            return nullptr;
         const RectL whole = FromRectL(outRect);
         if (whole.Empty() || whole.Width() > kMaximumSide || whole.Height() > kMaximumSide)
-            return false;
+            return nullptr;
         thread_local std::vector<const Entry*> rendering;
         if (std::find(rendering.begin(), rendering.end(), &e) != rendering.end())
-            return false;
-        const FloatImage& kept =
-            drawing->Find(e.node.Get(), kCachedOutput, whole, [&](FloatImage& image) {
-                rendering.push_back(&e);
-                RenderDraw(e, image, depth);
-                rendering.pop_back();
-            });
-        CopyKept(kept, out);
-        return true;
+            return nullptr;
+        return &drawing->Find(e.node.Get(), kCachedOutput, whole, [&](FloatImage& image) {
+            rendering.push_back(&e);
+            RenderDraw(e, image, depth);
+            rendering.pop_back();
+        });
+    }
+    // A cached node's kept output when it holds all of rect, for a kernel to read in place.
+    const FloatImage* CachedSource(const Source& s, const RectL& rect, int depth) {
+        Entry* const e = s.kind == Source::Node ? Find(s.node) : nullptr;
+        if (!e || depth >= kMaxDepth || e->effect || !e->drawInfo || !e->drawInfo->Cached())
+            return nullptr;
+        const FloatImage* const kept = CachedOutput(*e, depth + 1);
+        return kept && rect.Intersect(kept->Rect()) == rect ? kept : nullptr;
     }
     void RenderDraw(Entry& e, FloatImage& out, int depth) {
         D2D1_RECT_L outRect;
@@ -636,12 +707,17 @@ private:
                 image = &drawing->Find(e.node.Get(), i, r, [&](FloatImage& whole) {
                     RenderSource(e.inputs[i], whole, depth);
                 });
+            } else if (const FloatImage* cached = CachedSource(e.inputs[i], r, depth)) {
+                image = cached;
+            } else if (const FloatImage* kept = BorrowSource(e.inputs[i], r, depth)) {
+                // Read where the memo keeps it for the source's other readers: no copy.
+                image = kept;
             } else {
                 inputs.emplace_back(r);
                 RenderSource(e.inputs[i], inputs.back(), depth);
                 image = &inputs.back();
             }
-            views[i] = {image->Data(), ToRectL(r), image->Stride(), ToRectL(bounds)};
+            views[i] = {image->At(r.l, r.t), ToRectL(r), image->Stride(), ToRectL(bounds)};
         }
         D2D1ShaderArgs args;
         args.inputs = views.data();

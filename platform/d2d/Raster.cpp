@@ -47,6 +47,7 @@ public:
         for (std::size_t i = 0; i < free_.size(); ++i) {
             if (free_[i].capacity >= n && free_[i].capacity <= n * 2) {
                 *capacity = free_[i].capacity;
+                held_ -= free_[i].capacity;
                 auto p = std::move(free_[i].data);
                 free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
                 return p;
@@ -55,29 +56,31 @@ public:
         *capacity = n;
         return std::make_unique_for_overwrite<float[]>(n);
     }
-    // When full, the smallest buffer goes: a large one costs a fresh mapping and a page fault
-    // for every page at its next use, a small one comes back from the heap unfaulted, and a
-    // drawing's many band-sized buffers would otherwise push out its few full-size ones.
+    // Over the count or the bytes, the buffers given longest ago go first. A drawing's bands
+    // take and give back their band-sized buffers again and again while its full-size ones stay
+    // out; a band buffer let go to the heap comes back unmapped and faults every page again.
     void Give(std::unique_ptr<float[]> p, std::size_t capacity) {
         std::lock_guard lock(mutex_);
-        if (free_.size() >= kMaxFree) {
-            const auto smallest =
-                std::min_element(free_.begin(), free_.end(), [](const Entry& a, const Entry& b) {
-                    return a.capacity < b.capacity;
-                });
-            if (smallest->capacity >= capacity)
-                return;
-            free_.erase(smallest);
-        }
+        if (capacity > kMaxFloats)
+            return;
+        std::size_t drop = 0;
+        while (drop < free_.size() &&
+               (free_.size() - drop >= kMaxFree || held_ + capacity > kMaxFloats))
+            held_ -= free_[drop++].capacity;
+        free_.erase(free_.begin(), free_.begin() + static_cast<std::ptrdiff_t>(drop));
+        held_ += capacity;
         free_.push_back({std::move(p), capacity});
     }
 
 private:
-    static constexpr std::size_t kMaxFree = 24;
+    static constexpr std::size_t kMaxFree = 128;
+    // 4 GiB of floats at most.
+    static constexpr std::size_t kMaxFloats = std::size_t(1024) << 20;
     struct Entry {
         std::unique_ptr<float[]> data;
         std::size_t capacity;
     };
+    std::size_t held_ = 0;
     std::mutex mutex_;
     std::vector<Entry> free_;
 };

@@ -1,5 +1,6 @@
 #include "EffectsTestSupport.h"
 #include "develop/D2DEffectLocalToneMap.h"
+#include "effects/AdjustmentEffects.h"
 #include "effects/D2DEffectLCE.h"
 #include "effects/PixelShaders.h"
 
@@ -185,5 +186,61 @@ TEST_F(LCEEffectTest, KernelMatchesAReferenceFromTheSmoothedCopy) {
         }
         EXPECT_EQ(mismatches, 0);
         EXPECT_GT(changed, w * h / 4);
+    }
+}
+
+// The kernel's vector rows against its general rows over a table of widths, smoothed copies
+// rendered as wide as the output or narrower (their edges go the general way), transparent
+// pixels in both and curve textures of one and of four channels: the same floats.
+TEST(LCEKernel, VectorRowsGiveTheGeneralRowsPixels) {
+    RegisterD2DPixelShaders();
+    const D2D1PixelShaderKernel kernel = FindD2DPixelShader("D2DEffectLCE");
+    ASSERT_TRUE(kernel);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    const auto pixels = [&](const D2D1_RECT_L& r) {
+        std::vector<float> px(std::size_t(r.right - r.left) * std::size_t(r.bottom - r.top) * 4);
+        for (std::size_t i = 0; i < px.size(); i += 4) {
+            const float a = i % 44 == 8 ? 0.f : i % 12 == 4 ? 0.5f : 1.f;
+            for (std::size_t c = 0; c < 3; ++c)
+                px[i + c] = unit(rng) * a;
+            px[i + 3] = a;
+        }
+        return px;
+    };
+    for (const UINT32 channels : {1u, 4u}) {
+        std::vector<float> texels(std::size_t(CD2DEffectLCE::kCurveColumns) *
+                                  CD2DEffectLCE::kCurveRows * channels);
+        for (float& t : texels)
+            t = unit(rng);
+        const D2D1ShaderTexture curve{texels.data(), CD2DEffectLCE::kCurveColumns,
+                                      CD2DEffectLCE::kCurveRows, channels};
+        for (const LONG w : {1, 7, 8, 9, 17, 40, 67})
+            for (const LONG inset : {0, 3}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, width " << w
+                                                << ", smoothed copy inset " << inset);
+                const D2D1_RECT_L out{4, 2, 4 + w, 5};
+                const D2D1_RECT_L narrow{out.left + inset, out.top, out.right - inset, out.bottom};
+                const D2D1_RECT_L smoothRect = narrow.left < narrow.right ? narrow : out;
+                const std::vector<float> source = pixels(out), smooth = pixels(smoothRect);
+                const D2D1ShaderImage inputs[2] = {
+                    {source.data(), out, std::size_t(w) * 4, out},
+                    {smooth.data(), smoothRect, std::size_t(smoothRect.right - smoothRect.left) * 4,
+                     smoothRect}};
+                D2D1ShaderArgs args;
+                args.inputs = inputs;
+                args.inputCount = 2;
+                args.textures[2] = &curve;
+                args.output = out;
+                std::vector<float> general(std::size_t(w) * 4), vector(general.size());
+                for (LONG y = out.top; y < out.bottom; ++y) {
+                    LimitAdjustmentRows(AdjustmentRows::General);
+                    kernel(args, y, general.data());
+                    LimitAdjustmentRows(AdjustmentRows::Avx512);
+                    kernel(args, y, vector.data());
+                    for (std::size_t i = 0; i < general.size(); ++i)
+                        ASSERT_EQ(vector[i], general[i]) << "row " << y << " value " << i;
+                }
+            }
     }
 }

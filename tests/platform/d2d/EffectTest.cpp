@@ -367,6 +367,108 @@ TEST_F(D2DTest, ScaleKeepsAFlatImageFlatAndSizesItsOutput) {
     EXPECT_EQ(scale->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{0, 1}), E_INVALIDARG);
 }
 
+// A cubic enlargement of random premultiplied pixels, rows wider than the blocks the vertical
+// pass sums in: every value is the separable Catmull-Rom sum (taps renormalised at the hard
+// edges), alpha clamped into [0, 1] and colour into [0, alpha] where the lobes overshoot.
+TEST_F(D2DTest, CubicScaleSumsItsTapsAndClampsTheOvershoot) {
+    const UINT32 w = 90, h = 6;
+    const float s = 1.5f;
+    const auto pixels = RandomPixels(w, h, 5);
+    auto src = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), w * 16);
+    auto scale = Effect(CLSID_D2D1Scale);
+    scale->SetInput(0, src.Get());
+    scale->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{s, s});
+    scale->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, UINT32(D2D1_INTERPOLATION_MODE_CUBIC));
+    scale->SetValue(D2D1_SCALE_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD));
+    ComPtr<ID2D1Image> out;
+    scale->GetOutput(&out);
+    const UINT32 ow = UINT32(w * s), oh = UINT32(h * s);
+    auto target = MakeBitmap(ow, oh, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+    const auto got = ReadFloat(target.Get());
+    const auto taps = [&](UINT32 o, UINT32 n) {
+        const double centre = (o + 0.5) / s;
+        std::vector<std::pair<int, double>> t;
+        double sum = 0;
+        for (int x = int(std::floor(centre - 2)); x < int(std::ceil(centre + 2)); ++x) {
+            if (x < 0 || x >= int(n))
+                continue;
+            const double d = std::fabs(x + 0.5 - centre);
+            const double wt = d < 1   ? 1.5 * d * d * d - 2.5 * d * d + 1
+                              : d < 2 ? -0.5 * d * d * d + 2.5 * d * d - 4 * d + 2
+                                      : 0;
+            t.push_back({x, wt});
+            sum += wt;
+        }
+        for (auto& [x, wt] : t)
+            wt /= sum;
+        return t;
+    };
+    int overshoots = 0;
+    for (UINT32 oy = 0; oy < oh; ++oy)
+        for (UINT32 ox = 0; ox < ow; ++ox) {
+            double v[4] = {};
+            for (const auto& [y, wy] : taps(oy, h))
+                for (const auto& [x, wx] : taps(ox, w))
+                    for (int c = 0; c < 4; ++c)
+                        v[c] += wy * wx * pixels[(std::size_t(y) * w + x) * 4 + c];
+            const double a = std::clamp(v[3], 0.0, 1.0);
+            const float* g = &got[(std::size_t(oy) * ow + ox) * 4];
+            ASSERT_NEAR(g[3], a, 2e-5) << ox << ", " << oy;
+            for (int c = 0; c < 3; ++c) {
+                overshoots += v[c] > a || v[c] < 0;
+                ASSERT_NEAR(g[c], std::clamp(v[c], 0.0, a), 2e-5) << ox << ", " << oy << " " << c;
+            }
+        }
+    EXPECT_GT(overshoots, 0) << "the picture should make the lobes overshoot somewhere";
+}
+
+// The border effect drawn beyond its input on every side, for each edge mode in x and in y:
+// inside, the input's own pixels; outside, the pixel the mode folds the position onto.
+TEST_F(D2DTest, BorderExtendsItsInputByEachEdgeMode) {
+    const UINT32 w = 7, h = 5;
+    const auto pixels = RandomPixels(w, h, 9);
+    auto src = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), w * 16);
+    const auto fold = [](int v, int n, UINT32 mode) {
+        if (mode == D2D1_BORDER_EDGE_MODE_WRAP)
+            return ((v % n) + n) % n;
+        if (mode == D2D1_BORDER_EDGE_MODE_MIRROR) {
+            const int t = ((v % (2 * n)) + 2 * n) % (2 * n);
+            return t < n ? t : 2 * n - 1 - t;
+        }
+        return std::clamp(v, 0, n - 1);
+    };
+    const int margin = 9;
+    const UINT32 modes[] = {D2D1_BORDER_EDGE_MODE_CLAMP, D2D1_BORDER_EDGE_MODE_WRAP,
+                            D2D1_BORDER_EDGE_MODE_MIRROR};
+    for (const UINT32 mx : modes)
+        for (const UINT32 my : modes) {
+            SCOPED_TRACE(testing::Message() << "modes " << mx << ", " << my);
+            auto border = Effect(CLSID_D2D1Border);
+            border->SetInput(0, src.Get());
+            border->SetValue(D2D1_BORDER_PROP_EDGE_MODE_X, mx);
+            border->SetValue(D2D1_BORDER_PROP_EDGE_MODE_Y, my);
+            ComPtr<ID2D1Image> out;
+            border->GetOutput(&out);
+            const UINT32 tw = w + 2 * margin, th = h + 2 * margin;
+            auto target = MakeBitmap(tw, th, DXGI_FORMAT_R32G32B32A32_FLOAT);
+            const D2D1_POINT_2F offset{0.f, 0.f};
+            const D2D1_RECT_F area{-float(margin), -float(margin), float(w + margin),
+                                   float(h + margin)};
+            Draw(target.Get(), [&] { context->DrawImage(out.Get(), &offset, &area); });
+            const auto got = ReadFloat(target.Get());
+            for (UINT32 ty = 0; ty < th; ++ty)
+                for (UINT32 tx = 0; tx < tw; ++tx) {
+                    const int sx = fold(int(tx) - margin, int(w), mx);
+                    const int sy = fold(int(ty) - margin, int(h), my);
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(got[(std::size_t(ty) * tw + tx) * 4 + c],
+                                  pixels[(std::size_t(sy) * w + sx) * 4 + c])
+                            << tx << ", " << ty << " channel " << c;
+                }
+        }
+}
+
 TEST_F(D2DTest, DirectionalBlurAtAngleZeroBlursAlongRowsOnly) {
     auto src = MakeBitmap(9, 3, DXGI_FORMAT_R32G32B32A32_FLOAT);
     std::vector<float> px(9 * 3 * 4, 0.f);
