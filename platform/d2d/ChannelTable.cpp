@@ -122,6 +122,21 @@ RF_TABLE_AVX2 LONG ApplyOpaqueAvx2(const BYTE* row, BYTE alpha, const BYTE* in, 
     }
     return i;
 }
+
+RF_TABLE_AVX2 bool LeadsTransparent(const BYTE* in) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    return _mm256_testz_si256(v, v);
+}
+
+// Eight pixels of transparent black a step, stored as the one output they all have. Returns the
+// pixels done.
+RF_TABLE_AVX2 LONG ApplyTransparentAvx2(UINT32 pixel, const BYTE* in, LONG count, BYTE* out) {
+    const __m256i value = _mm256_set1_epi32(int(pixel));
+    LONG i = 0;
+    for (; i + 8 <= count && LeadsTransparent(in + 4 * i); i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), value);
+    return i;
+}
 #endif
 
 // Runs of opaque pixels through a vector step, the others and the last few one by one.
@@ -230,6 +245,29 @@ void ChannelTable::MakeAll() const {
     });
 }
 
+UINT32 ChannelTable::TransparentPixel() const {
+    std::call_once(m_transparentMade, [this] {
+        BYTE pixel[4] = {};
+        if (m_kernel) {
+            std::vector<BYTE> bytes(kRow);
+            std::vector<float> floats(kRow);
+            RunKernel(m_kernel, m_constants, 0, 1, bytes.data(), floats.data());
+            std::memcpy(pixel, bytes.data(), 4);
+        } else {
+            const UINT32 first = m_first->TransparentPixel();
+            std::memcpy(pixel, &first, 4);
+            if (first == 0) {
+                const UINT32 second = m_second->TransparentPixel();
+                std::memcpy(pixel, &second, 4);
+            } else {
+                m_second->ApplyBgra8PixelByPixel(pixel, 1, pixel);
+            }
+        }
+        std::memcpy(&m_transparent, pixel, 4);
+    });
+    return m_transparent;
+}
+
 void ChannelTable::ApplyBgra8PixelByPixel(const BYTE* in, LONG count, BYTE* out) const {
     for (LONG i = 0; i < count; ++i, in += 4, out += 4) {
         const BYTE* const t = BytesOf(in[3]);
@@ -244,15 +282,32 @@ void ChannelTable::ApplyBgra8(const BYTE* in, LONG count, BYTE* out) const {
     const bool alike = m_channelsAlike;
     const BYTE alpha = m_opaqueBytes[3];
     const BYTE* const row = m_opaqueBytes.data();
+    // Opaque runs and runs of transparent black by turns, until a step holds neither.
+    const auto withTransparent = [this](auto opaque) {
+        return [this, opaque](const BYTE* from, LONG n, BYTE* to) {
+            LONG done = 0;
+            for (;;) {
+                const LONG o = opaque(from + 4 * done, n - done, to + 4 * done);
+                done += o;
+                const LONG z = n - done >= 8 && LeadsTransparent(from + 4 * done)
+                                   ? ApplyTransparentAvx2(TransparentPixel(), from + 4 * done,
+                                                          n - done, to + 4 * done)
+                                   : 0;
+                done += z;
+                if (o == 0 && z == 0)
+                    return done;
+            }
+        };
+    };
     if (rfcpu::HasAvx512Bw())
-        return ApplyInSteps(
-            [&](const BYTE* from, LONG n, BYTE* to) {
-                return ApplyOpaqueAvx512(nibbles, alike, alpha, from, n, to);
-            },
-            16, in, count, out, *this);
+        return ApplyInSteps(withTransparent([&](const BYTE* from, LONG n, BYTE* to) {
+                                return ApplyOpaqueAvx512(nibbles, alike, alpha, from, n, to);
+                            }),
+                            16, in, count, out, *this);
     if (rfcpu::HasAvx2())
-        return ApplyInSteps([&](const BYTE* from, LONG n,
-                                BYTE* to) { return ApplyOpaqueAvx2(row, alpha, from, n, to); },
+        return ApplyInSteps(withTransparent([&](const BYTE* from, LONG n, BYTE* to) {
+                                return ApplyOpaqueAvx2(row, alpha, from, n, to);
+                            }),
                             8, in, count, out, *this);
 #endif
     ApplyBgra8PixelByPixel(in, count, out);

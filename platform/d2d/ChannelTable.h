@@ -50,6 +50,9 @@ private:
         return alpha == 255 ? m_opaqueFloats.data() : (MakeAll(), m_floats.data() + alpha * 1024);
     }
     void MakeAll() const;
+    // The output for transparent black, made without the other alphas' rows: a layer drawn
+    // over part of its frame is mostly that.
+    UINT32 TransparentPixel() const;
     // Row alpha of a table of two: second's entries for the bytes first stores.
     void ComposeRow(BYTE alpha, BYTE* bytes, float* floats) const;
 
@@ -64,6 +67,8 @@ private:
     std::vector<BYTE> m_nibbles;
     bool m_channelsAlike = false;
 
+    mutable std::once_flag m_transparentMade;
+    mutable UINT32 m_transparent = 0;
     mutable std::once_flag m_allMade;
     mutable std::vector<BYTE> m_bytes;
     mutable std::vector<float> m_floats;

@@ -392,6 +392,9 @@ struct Avx2Lanes {
     RF_AVX2 static void GatherPairs(const BYTE* base, I offsets, I* first, I* second) {
         alignas(32) int at[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+        // The offsets read back as plain loads: compilers otherwise extract each lane (two
+        // operations a lane where one load does).
+        asm("" : "+m"(at));
         const I a = FourPairs(base, at), b = FourPairs(base, at + 4);
         *first = Evens(a, b);
         *second = Odds(a, b);

@@ -56,6 +56,15 @@ void FadeKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
     });
 }
 
+// Part of the way to an opaque orange: transparent black comes out coloured.
+void TintKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const float k = Constant(args, 0);
+    EachInput(args, y, row, [&](D2D1_VECTOR_4F s, float* o) {
+        o[0] = s.x * (1 - k) + k, o[1] = s.y * (1 - k) + 0.5f * k, o[2] = s.z * (1 - k);
+        o[3] = s.w * (1 - k) + k;
+    });
+}
+
 std::vector<BYTE> Floats(std::initializer_list<float> values) {
     std::vector<BYTE> bytes(values.size() * 4);
     std::memcpy(bytes.data(), values.begin(), bytes.size());
@@ -105,11 +114,12 @@ std::vector<BYTE> MixedPixels(int count, unsigned seed) {
 const Stage kCurve{&CurveKernel, Floats({0.6f})};
 const Stage kScale{&ScaleKernel, Floats({0.5f, 1.3f, 0.9f})};
 const Stage kFade{&FadeKernel, Floats({0.35f})};
+const Stage kTint{&TintKernel, Floats({0.3f})};
 
 TEST(ChannelTableTest, RowsGiveTheKernelsBytesPixelByPixel) {
     const int count = 1000 + 5;
     const std::vector<BYTE> in = MixedPixels(count, 7);
-    for (const Stage& stage : {kCurve, kScale, kFade}) {
+    for (const Stage& stage : {kCurve, kScale, kFade, kTint}) {
         const auto table = ChannelTable::Of(stage.kernel, stage.constants);
         std::vector<BYTE> rows(in.size()), expected(in.size());
         table->ApplyBgra8(in.data(), count, rows.data());
@@ -120,14 +130,18 @@ TEST(ChannelTableTest, RowsGiveTheKernelsBytesPixelByPixel) {
                      &expectedFloats[4 * std::size_t(i)]);
         EXPECT_EQ(rows, expected);
         EXPECT_EQ(floats, expectedFloats);
+        std::vector<BYTE> inPlace = in;
+        table->ApplyBgra8(inPlace.data(), count, inPlace.data());
+        EXPECT_EQ(inPlace, expected);
     }
 }
 
 TEST(ChannelTableTest, ATableOfTwoGivesTheBytesOfTheTwoPassesStoredBetween) {
     const int count = 777;
     const std::vector<BYTE> in = MixedPixels(count, 11);
-    const std::vector<std::vector<Stage>> chains = {
-        {kCurve, kFade}, {kFade, kCurve}, {kScale, kCurve}, {kCurve, kScale, kFade}};
+    const std::vector<std::vector<Stage>> chains = {{kCurve, kFade},  {kFade, kCurve},
+                                                    {kScale, kCurve}, {kCurve, kScale, kFade},
+                                                    {kTint, kFade},   {kFade, kTint}};
     for (const auto& chain : chains) {
         std::shared_ptr<const ChannelTable> fused;
         for (const Stage& stage : chain)
