@@ -450,24 +450,26 @@ bool SmoothRows(int width, int height, const std::vector<const T*>& rows, T* tar
                 for (int j = -r; j <= r; ++j) {
                     if (!mask[std::size_t((i + r) * side + j + r)])
                         continue;
-                    const int first = std::max(x0, -j),
-                              last = std::min({width, width - j, x0 + kPiece});
-                    if (first >= last)
-                        continue;
                     const int* weights = table.Mode() == 0
                                              ? table.RangeRow()
                                              : table.SpatialRow(std::abs(i), std::abs(j));
                     if (!weights)
                         continue;
-                    if (i == 0 && j == 0) {
-                        AccumulateCentreOffset(centre + first, Sum(weights[0]), last - first,
-                                               sumW + first, sumWV + first);
-                        continue;
-                    }
-                    if (i == 0 && pairs) {
+                    // Before the range test: the pair of (0, j) serves (0, -j) too, whose range
+                    // reaches the row's end where that of (0, j) is empty.
+                    if (i == 0 && j != 0 && pairs) {
                         if (j > 0)
                             AccumulatePairs(centre, width, j, weights, x0,
                                             std::min(width, x0 + kPiece), pair, sumW, sumWV);
+                        continue;
+                    }
+                    const int first = std::max(x0, -j),
+                              last = std::min({width, width - j, x0 + kPiece});
+                    if (first >= last)
+                        continue;
+                    if (i == 0 && j == 0) {
+                        AccumulateCentreOffset(centre + first, Sum(weights[0]), last - first,
+                                               sumW + first, sumWV + first);
                         continue;
                     }
                     const T* shifted = rows[std::size_t(y + i)] + first + j;

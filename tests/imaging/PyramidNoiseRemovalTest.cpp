@@ -235,7 +235,8 @@ TEST_F(PyramidNoiseRemovalTest, RangeSmoothingIsTheDirectSixtyFourBitMean) {
         double blend, a, b;
         int radius, centre;
     };
-    const struct { int w, h; } sizes[] = {{19, 13}, {1030, 4}};
+    // 1026: the last piece starts within the window's reach of the row's end.
+    const struct { int w, h; } sizes[] = {{19, 13}, {1030, 4}, {1026, 4}};
     for (const auto [w, h] : sizes)
         for (int bits : {8, 16})
             for (const Case& c :
