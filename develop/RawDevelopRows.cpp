@@ -232,7 +232,6 @@ RF_RAW_AVX2 void OutputRowAvx2(const OutputRow& t, const WORD* source, int count
                                WORD* destination) {
     alignas(32) float linear[3][kChunk];
     alignas(32) int rgb[3][kChunk];
-    const auto held = [](int x) { return x < 0 ? 0 : x > 65535 ? 65535 : x; };
     for (int at = 0; at < count; at += kChunk, source += 4 * kChunk, destination += 4 * kChunk) {
         const int n = std::min(kChunk, count - at);
         const int groups = (n + 7) / 8 * 8;
@@ -256,7 +255,7 @@ RF_RAW_AVX2 void OutputRowAvx2(const OutputRow& t, const WORD* source, int count
         for (int i = 0; i < n; ++i) {
             WORD* out = destination + 4 * i;
             for (int c = 0; c < 3; ++c)
-                out[c] = t.tail ? t.tail[rgb[c][i]] : WORD(held(rgb[c][i]));
+                out[c] = t.tail ? t.tail[rgb[c][i]] : WORD(Held(rgb[c][i]));
             out[3] = 0;
         }
     }

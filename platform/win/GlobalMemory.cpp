@@ -1,10 +1,11 @@
 #include "platform/win/GlobalMemory.h"
 
+#include "platform/win/KeptBlocks.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -20,19 +21,6 @@ BlockHeader* HeaderOf(HGLOBAL block) {
     return static_cast<BlockHeader*>(block) - 1;
 }
 
-// Whole pictures handed over in a block: on 2 MB pages one fault maps what takes 512 on 4 KB
-// pages. Only the 2 MB pages wholly inside the block are asked for; a hint the system may refuse.
-constexpr std::size_t kLargePage = std::size_t(2) << 20;
-constexpr SIZE_T kLargeBlock = SIZE_T(4) << 20;
-
-void PreferLargePages(void* raw, std::size_t bytes) {
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t first = (start + kLargePage - 1) / kLargePage * kLargePage;
-    const std::uintptr_t end = (start + bytes) / kLargePage * kLargePage;
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
 } // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
@@ -45,8 +33,9 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    if (bytes >= kLargeBlock)
-        PreferLargePages(raw, sizeof(BlockHeader) + bytes);
+    // Whole pictures handed over in a block.
+    if (bytes >= rfmem::kLargeBlock)
+        rfmem::PreferLargePages(raw, sizeof(BlockHeader) + bytes);
     auto* header = new (raw) BlockHeader{bytes, 0};
     if (flags & GMEM_ZEROINIT)
         std::memset(header + 1, 0, bytes);

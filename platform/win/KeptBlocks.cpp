@@ -14,10 +14,6 @@ namespace {
 constexpr std::size_t kAlignment = 64;
 // Enough for the frames of a few views and a render at 4K; sizes no longer drawn do not stay.
 constexpr std::size_t kKeptLimit = std::size_t(256) << 20;
-// Whole frames and photographs: on 2 MB pages one fault maps what takes 512 on 4 KB pages.
-constexpr std::size_t kLargePage = std::size_t(2) << 20;
-constexpr std::size_t kLargeBlock = std::size_t(4) << 20;
-
 constexpr std::size_t kPage = 4096;
 
 // What a block of kept size takes from the system: whole pages, or whole 2 MB pages for a
@@ -50,7 +46,7 @@ unsigned char* Map(std::size_t bytes) {
         if (const std::size_t tail = slack - std::size_t(aligned - start))
             munmap(aligned + size, tail);
         start = aligned;
-        madvise(start, size, MADV_HUGEPAGE); // a hint; refused, the block still serves
+        PreferLargePages(start, size);
     }
     return start;
 }

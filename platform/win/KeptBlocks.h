@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <sys/mman.h>
 
 namespace rfmem {
 
@@ -27,5 +29,21 @@ void ReleaseKeptBlocks();
 
 // Blocks from this many bytes on are kept.
 constexpr std::size_t kKeptFrom = std::size_t(256) << 10;
+
+// Whole frames and photographs: on 2 MB pages one fault maps what takes 512 on 4 KB pages.
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+// Blocks from this many bytes on are put on 2 MB pages.
+constexpr std::size_t kLargeBlock = std::size_t(4) << 20;
+
+// Asks for 2 MB pages over the ones wholly inside [start, start + bytes); a hint the system may
+// refuse, the memory serving either way. Inline: the decoder modules link the global memory
+// without the kept blocks.
+inline void PreferLargePages(void* start, std::size_t bytes) {
+    const auto first = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t from = (first + kLargePage - 1) / kLargePage * kLargePage;
+    const std::uintptr_t to = (first + bytes) / kLargePage * kLargePage;
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 } // namespace rfmem
