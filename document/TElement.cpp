@@ -57,7 +57,8 @@ const CTDocument* CTElement::OwningDocument() const {
 }
 
 void CTElement::CopyElementState(const CTElement& other) {
-    CClipSpans::PlacementChanged();
+    if (m_x != other.m_x || m_width != other.m_width)
+        CClipSpans::PlacementChanged();
     m_type = other.m_type;
     m_name = other.m_name;
     m_enabled = other.m_enabled;
@@ -237,7 +238,8 @@ CRect CTElement::GetHitRect() const {
 }
 
 void CTElement::SetWidth(int width) {
-    CClipSpans::PlacementChanged();
+    if (width != m_width)
+        CClipSpans::PlacementChanged();
     m_width = width;
 }
 
@@ -279,7 +281,7 @@ int CTElement::HasFreezeFrames() const {
 }
 
 void CTElement::LayoutOnTrack(const RECT& trackRow) {
-    CClipSpans::PlacementChanged();
+    const int oldX = m_x, oldWidth = m_width;
     CRect row(trackRow);
     const int margin = CDpiScale::ScaleYByStep(2);
     row.top += margin;
@@ -299,6 +301,10 @@ void CTElement::LayoutOnTrack(const RECT& trackRow) {
         m_height += layers * rowHeight;
     }
     m_width = std::max(m_width, CDpiScale::ScaleXByStep(3));
+    // A layout that leaves every clip where it was (a drag's ghost, a track's new height) keeps
+    // the tracks' spans.
+    if (m_x != oldX || m_width != oldWidth)
+        CClipSpans::PlacementChanged();
 
     m_layerStripRect.SetRectEmpty();
     m_propertyRowsRect.SetRectEmpty();
