@@ -490,6 +490,7 @@ private:
                 if (it->key != key || !(rect.Intersect(it->image->Rect()) == rect))
                     continue;
                 const FloatImage* const image = it->image.get();
+                it->lent = true;
                 if (--it->readersLeft <= 0)
                     Spend(it);
                 return image;
@@ -498,7 +499,8 @@ private:
         }
         // Keeps a rendering made for a reader that reads it in place.
         const FloatImage* KeepBorrowed(const void* key, FloatImage&& rendered, int readersLeft) {
-            kept_.push_back({key, std::make_unique<FloatImage>(std::move(rendered)), readersLeft});
+            kept_.push_back(
+                {key, std::make_unique<FloatImage>(std::move(rendered)), readersLeft, true});
             const FloatImage* const image = kept_.back().image.get();
             if (readersLeft <= 0)
                 Spend(kept_.end() - 1);
@@ -520,11 +522,14 @@ private:
             // Held apart so that kernels reading it in place outlive the list's growth.
             std::unique_ptr<FloatImage> image;
             int readersLeft;
+            // Read in place by a kernel: it must outlive the reader, to the memo's end.
+            bool lent = false;
         };
-        // Renderings every reader has had; kept to the memo's end, where kernels that read
-        // them in place are done.
+        // Every reader has had the rendering: one read in place is kept to the memo's end,
+        // where its kernels are done; one only copied from goes now.
         void Spend(std::vector<Kept>::iterator it) {
-            spent_.push_back(std::move(it->image));
+            if (it->lent)
+                spent_.push_back(std::move(it->image));
             kept_.erase(it);
         }
         const CTransformGraph* graph_;
