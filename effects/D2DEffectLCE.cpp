@@ -1,9 +1,10 @@
 #include "effects/D2DEffectLCE.h"
 
 #include "develop/D2DEffectLocalToneMap.h"
-#include "effects/AdjustmentEffects.h"
+#include "develop/DehazeRows.h"
+#include "develop/HybridSmoothRows.h"
+#include "develop/PixelPlanes8.h"
 #include "effects/PixelShaders.h"
-#include "platform/win/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -263,37 +264,11 @@ void LCEPixels(const D2D1ShaderArgs& args, LONG y, LONG from, LONG to, float* ro
 
 #if defined(__x86_64__)
 
-#define RF_LCE_AVX2 __attribute__((target("avx2")))
+#define RF_LCE_AVX2 __attribute__((target("avx2,fma")))
 
-struct Planes {
-    __m256 r, g, b, a;
-};
-
-// Eight pixels as planes, lanes in the order 0 2 4 6 1 3 5 7; Store puts them back.
-RF_LCE_AVX2 inline Planes Load8(const float* p) {
-    const __m256 p0 = _mm256_loadu_ps(p), p1 = _mm256_loadu_ps(p + 8), p2 = _mm256_loadu_ps(p + 16),
-                 p3 = _mm256_loadu_ps(p + 24);
-    const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpackhi_ps(p0, p1),
-                 t2 = _mm256_unpacklo_ps(p2, p3), t3 = _mm256_unpackhi_ps(p2, p3);
-    return {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
-            _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
-}
-RF_LCE_AVX2 inline void Store8(const Planes& q, float* p) {
-    const __m256 t0 = _mm256_unpacklo_ps(q.r, q.g), t1 = _mm256_unpacklo_ps(q.b, q.a),
-                 t2 = _mm256_unpackhi_ps(q.r, q.g), t3 = _mm256_unpackhi_ps(q.b, q.a);
-    _mm256_storeu_ps(p, _mm256_shuffle_ps(t0, t1, 0x44));
-    _mm256_storeu_ps(p + 8, _mm256_shuffle_ps(t0, t1, 0xEE));
-    _mm256_storeu_ps(p + 16, _mm256_shuffle_ps(t2, t3, 0x44));
-    _mm256_storeu_ps(p + 24, _mm256_shuffle_ps(t2, t3, 0xEE));
-}
 // std::clamp(x, 0, 1), signed zeros and NaN included.
 RF_LCE_AVX2 inline __m256 Clamp01(__m256 x) {
     return _mm256_min_ps(_mm256_set1_ps(1.f), _mm256_max_ps(_mm256_setzero_ps(), x));
-}
-RF_LCE_AVX2 inline __m256 Luma8(__m256 r, __m256 g, __m256 b) {
-    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), r),
-                                       _mm256_mul_ps(_mm256_set1_ps(0.587f), g)),
-                         _mm256_mul_ps(_mm256_set1_ps(0.114f), b));
 }
 // Channel 0 of texels (x, y) of a texture w texels wide with c channels.
 RF_LCE_AVX2 inline __m256 Texel(const D2D1ShaderTexture& t, __m256i w, __m256i c, __m256i x,
@@ -340,16 +315,16 @@ RF_LCE_AVX2 long LCERowAvx2(const float* source, const float* smooth, const D2D1
     const float rows = float(CD2DEffectLCE::kCurveRows);
     long i = 0;
     for (; i + 8 <= count; i += 8) {
-        const Planes s = Load8(source + 4 * i), b = Load8(smooth + 4 * i);
+        const planes8::Pixels8 s = planes8::Load(source + 4 * i), b = planes8::Load(smooth + 4 * i);
         const __m256 opaque = _mm256_cmp_ps(s.a, zero, _CMP_GT_OQ);
         const __m256 r = _mm256_div_ps(s.r, s.a), g = _mm256_div_ps(s.g, s.a),
                      bl = _mm256_div_ps(s.b, s.a);
-        const __m256 u = Clamp01(Luma8(r, g, bl));
+        const __m256 u = Clamp01(planes8::Luma(r, g, bl));
         const __m256 seen = _mm256_cmp_ps(b.a, zero, _CMP_GT_OQ);
         const __m256 v =
             _mm256_blendv_ps(u,
-                             Clamp01(Luma8(_mm256_div_ps(b.r, b.a), _mm256_div_ps(b.g, b.a),
-                                           _mm256_div_ps(b.b, b.a))),
+                             Clamp01(planes8::Luma(_mm256_div_ps(b.r, b.a), _mm256_div_ps(b.g, b.a),
+                                                   _mm256_div_ps(b.b, b.a))),
                              seen);
         const __m256 uc =
             _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(u, _mm256_set1_ps(columns - 1.f)), half),
@@ -358,19 +333,14 @@ RF_LCE_AVX2 long LCERowAvx2(const float* source, const float* smooth, const D2D1
             _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(rows - 1.f)), half),
                           _mm256_set1_ps(rows));
         const __m256 shift = _mm256_sub_ps(SampleFirst(t, uc, vc), u);
-        const Planes o{
+        const planes8::Pixels8 o{
             _mm256_blendv_ps(s.r, _mm256_mul_ps(Clamp01(_mm256_add_ps(r, shift)), s.a), opaque),
             _mm256_blendv_ps(s.g, _mm256_mul_ps(Clamp01(_mm256_add_ps(g, shift)), s.a), opaque),
             _mm256_blendv_ps(s.b, _mm256_mul_ps(Clamp01(_mm256_add_ps(bl, shift)), s.a), opaque),
             s.a};
-        Store8(o, out + 4 * i);
+        planes8::Store(o, out + 4 * i);
     }
     return i;
-}
-
-bool LCEVectorRows() {
-    static const bool has = rfcpu::HasAvx2();
-    return has && AdjustmentRowsInUse() != AdjustmentRows::General;
 }
 
 #endif
@@ -386,11 +356,11 @@ void D2DEffectLCEKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 #if defined(__x86_64__)
     const D2D1ShaderTexture* curve = args.textures[2];
     const D2D1ShaderImage &in = args.inputs[0], &smooth = args.inputs[1];
-    if (LCEVectorRows() && curve && curve->values && curve->width > 0 && curve->height > 0 &&
-        curve->channels > 0 && in.pixels && smooth.pixels && y >= in.rect.top &&
-        y < in.rect.bottom && y >= smooth.rect.top && y < smooth.rect.bottom) {
-        const LONG from = std::max({x, in.rect.left, smooth.rect.left});
-        const LONG to = std::min({end, in.rect.right, smooth.rect.right});
+    if (HybridSmoothVectorRows() && curve && curve->values && curve->width > 0 &&
+        curve->height > 0 && curve->channels > 0) {
+        LONG from = x, to = end;
+        RenderedSpan(in, y, 0, &from, &to);
+        RenderedSpan(smooth, y, 0, &from, &to);
         if (from < to) {
             const auto at = [y](const D2D1ShaderImage& image, LONG px) {
                 return image.pixels + std::size_t(y - image.rect.top) * image.stride +
