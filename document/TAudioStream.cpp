@@ -122,8 +122,7 @@ bool CTAudioStream::IsNearTheView() const {
     const CRect window = document ? document->GetDrawWindow() : CRect();
     if (window.IsRectEmpty())
         return true;
-    const int margin = 4;
-    return m_x + m_width >= window.left - margin && m_x <= window.right + margin;
+    return m_x + m_width >= window.left - kNearViewMargin && m_x <= window.right + kNearViewMargin;
 }
 
 void CTAudioStream::StopWatchers() {

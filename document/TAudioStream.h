@@ -28,6 +28,9 @@ class CTAudioStream : public CTMedia, private CWaveformWatchers::IWatched {
 public:
     ~CTAudioStream() override;
 
+    // How far beyond the drawing window a clip still counts as near it, in pixels.
+    static constexpr int kNearViewMargin = 4;
+
     // --- element operations -----------------------------------------------------------------
     // Editable, the envelope active and at least 3 s long (compared at the length's own rate).
     int CanAddAudioEffect() const override;

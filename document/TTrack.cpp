@@ -4,6 +4,7 @@
 #include "controls/UITheme.h"
 #include "document/ElementFactories.h"
 #include "document/ElementHitRecord.h"
+#include "document/TAudioStream.h"
 #include "document/TDocument.h"
 #include "document/TTrackTitle.h"
 #include "document/ThemePainting.h"
@@ -264,8 +265,9 @@ void CTTrack::LayoutAudioEnvelope(int full) {
         CTContainer::LayoutAudioEnvelope(full);
         return;
     }
-    // The clips' own nearness test allows 4 pixels beyond the window.
-    const auto [first, last] = ChildrenMeeting(window.left - 5, window.right + 5);
+    // The clips meeting the window widened as far as their own nearness test reaches.
+    const int reach = CTAudioStream::kNearViewMargin + 1;
+    const auto [first, last] = ChildrenMeeting(window.left - reach, window.right + reach);
     // Held for the calls, as the container's walk holds them.
     const ElementList held(m_children.begin() + static_cast<std::ptrdiff_t>(first),
                            m_children.begin() + static_cast<std::ptrdiff_t>(last));
