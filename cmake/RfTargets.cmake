@@ -59,6 +59,11 @@ function(rf_ensure_test_pch)
   target_precompile_headers(rf_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestPch.h)
 endfunction()
 
+# Every test runs headless; a loaded machine may take longer than CMake's default 5 s to list a
+# program's tests, which would fail the whole run before any test starts.
+set(RF_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
+set(RF_TEST_LIST_TIMEOUT 120)
+
 function(rf_add_test name)
   # OWN_PCH: a program whose libraries make it position-independent the library way (Qt's -fPIC)
   # cannot use the shared precompiled header and compiles one of its own.
@@ -87,8 +92,8 @@ function(rf_add_test name)
   if(ARG_CASES_APART)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
+      DISCOVERY_TIMEOUT ${RF_TEST_LIST_TIMEOUT}
+      PROPERTIES ENVIRONMENT "${RF_TEST_ENVIRONMENT}")
   else()
     rf_add_test_suites(${name})
   endif()
@@ -96,8 +101,7 @@ endfunction()
 
 # rf_add_test_suites(<program>): one CTest test per GoogleTest suite of the program, listed when
 # CTest starts (after every build of the program), so that a program starts once a suite, not
-# once a case. A loaded machine may take longer than CMake's default 5 s to list a program's
-# tests, which would fail the whole run before any test starts: it gets two minutes.
+# once a case.
 function(rf_add_test_suites target)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
@@ -108,13 +112,14 @@ if(NOT EXISTS \"\${rf_exe}\")
   return()
 endif()
 if(NOT EXISTS [==[${ctest_file}]==] OR \"\${rf_exe}\" IS_NEWER_THAN [==[${ctest_file}]==] OR
-   [==[${CMAKE_SOURCE_DIR}/cmake/RfTestSuites.cmake]==] IS_NEWER_THAN [==[${ctest_file}]==])
+   [==[${CMAKE_SOURCE_DIR}/cmake/RfTestSuites.cmake]==] IS_NEWER_THAN [==[${ctest_file}]==] OR
+   [==[${include_file}]==] IS_NEWER_THAN [==[${ctest_file}]==])
   execute_process(COMMAND [==[${CMAKE_COMMAND}]==]
     -DRF_EXE=\${rf_exe}
     [==[-DRF_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}]==]
-    [==[-DRF_ENVIRONMENT=QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy]==]
+    [==[-DRF_ENVIRONMENT=${RF_TEST_ENVIRONMENT}]==]
     [==[-DRF_CTEST_FILE=${ctest_file}]==]
-    -DRF_TIMEOUT=120
+    -DRF_TIMEOUT=${RF_TEST_LIST_TIMEOUT}
     -P [==[${CMAKE_SOURCE_DIR}/cmake/RfTestSuites.cmake]==]
     RESULT_VARIABLE rf_listed)
   if(NOT rf_listed EQUAL 0)

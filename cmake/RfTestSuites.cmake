@@ -19,16 +19,21 @@ foreach(item IN LISTS RF_ENVIRONMENT)
   string(APPEND environment " [==[${item}]==]")
 endforeach()
 
+# Parameter values printed after "#" may hold ";" or brackets, which CMake's lists would split
+# or join on: only the part before it is kept.
+string(REGEX REPLACE "#[^\n]*" "" listing "${listing}")
+string(REPLACE ";" "" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(script "")
 set(suite "")
 set(suite_has_enabled FALSE)
+set(suites_seen 0)
 # A suite line ends with a dot (a typed or parameterised one carries "  # TypeParam = ..."); its
-# tests follow, indented. Disabled tests are left out by the filter; a wholly disabled suite has
-# no test of its own here. A suite's cost is its count of cases, so that a run without timings
+# tests follow, indented. Disabled tests (a name starting "DISABLED_", a suite's also after an
+# instance's "/") are left out by the filter; a wholly disabled suite has no test of its own here. A suite's cost is its count of cases, so that a run without timings
 # of its own starts the big suites first.
 macro(rf_flush_suite)
-  if(suite AND suite_has_enabled AND NOT suite MATCHES "^DISABLED_")
+  if(suite AND suite_has_enabled AND NOT suite MATCHES "(^|/)DISABLED_")
     string(APPEND script
       "add_test([=[${suite}]=] [==[${RF_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [==[${RF_WORKING_DIR}]==]"
@@ -42,10 +47,16 @@ foreach(line IN LISTS lines)
     set(suite "${next}")
     set(suite_has_enabled FALSE)
     set(suite_cases 0)
+    math(EXPR suites_seen "${suites_seen} + 1")
   elseif(line MATCHES "^  ([^ ]+)" AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
     set(suite_has_enabled TRUE)
     math(EXPR suite_cases "${suite_cases} + 1")
   endif()
 endforeach()
 rf_flush_suite()
-file(WRITE "${RF_CTEST_FILE}" "${script}")
+if(suites_seen EQUAL 0)
+  message(FATAL_ERROR "${RF_EXE} listed no suite:\n${listing}")
+endif()
+# Written whole, then put in place: another CTest run in the tree may be reading the old one.
+file(WRITE "${RF_CTEST_FILE}.tmp" "${script}")
+file(RENAME "${RF_CTEST_FILE}.tmp" "${RF_CTEST_FILE}")

@@ -836,8 +836,6 @@ TEST_F(RenderColorTest, ACancelAtTheFirstReportGivesAnEmptyResult) {
     }
 }
 
-} // namespace
-
 // A spare that is the source itself is rendered over, row for row, with the pixels a new
 // picture gets; any other spare is neither read nor written.
 TEST_F(RenderColorTest, ASpareThatIsTheSourceIsRenderedOverWithTheSamePixels) {
@@ -899,3 +897,5 @@ TEST_F(RenderColorTest, ASpareThatIsTheSourceIsRenderedOverWithTheSamePixels) {
         EXPECT_EQ(wrong, 0);
     }
 }
+
+} // namespace

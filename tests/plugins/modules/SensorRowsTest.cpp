@@ -25,10 +25,12 @@ const PatternCase kPatterns[] = {
 };
 
 std::vector<std::uint16_t> Samples(int count) {
-    std::vector<std::uint16_t> in(std::size_t(count) + 4);
+    // Exactly as many as the row holds, so that the address sanitiser sees any read past it.
+    std::vector<std::uint16_t> in(static_cast<std::size_t>(count));
     for (int x = 0; x < int(in.size()); ++x)
         in[std::size_t(x)] = std::uint16_t((x * 7919 + 13) % 65536);
-    in[0] = 65535;
+    if (!in.empty())
+        in[0] = 65535;
     return in;
 }
 
