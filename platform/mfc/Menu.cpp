@@ -443,6 +443,15 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         if (flags & TPM_BOTTOMALIGN)
             at.ry() -= size.height();
         QPointer<QMenu> outer = std::exchange(g_trackedMenu, &qmenu);
+        const rf::mfc::detail::UnansweredModalWatch watch(
+            [&qmenu] {
+                std::wstring shown = L"Pop-up menu:";
+                for (const QAction* action : qmenu.actions())
+                    if (!action->isSeparator())
+                        shown += L" [" + action->text().toStdWString() + L"]";
+                return shown;
+            },
+            [&qmenu] { qmenu.close(); });
         if (QAction* picked = qmenu.exec(at))
             command = picked->data().toUInt();
         g_trackedMenu = outer;

@@ -84,7 +84,8 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::size_t defaultIndex = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
     if (defaultIndex < buttons.size())
         box.setDefaultButton(buttons[defaultIndex].button);
-    const int pressed = box.exec();
+    const int pressed =
+        ExecDialog(box, std::wstring(caption ? caption : L"") + L": " + (text ? text : L""));
     for (const ButtonCode& b : buttons)
         if (b.button == pressed)
             return b.code;

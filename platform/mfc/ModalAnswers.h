@@ -6,7 +6,9 @@
 #include "platform/mfc/WinGdi.h"
 #include "platform/mfc/WinUser.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +69,17 @@ const ShownFontDialog* LastFontDialog();
 // Drops every answer not used yet.
 void ClearAnswers();
 
+// A modal loop that nothing ends within `limit` (a dialog, message box, pop-up menu, file,
+// colour or font dialog) tells `unanswered` what it shows and is then closed as a cancel would
+// close it: a test that left a question unanswered fails instead of waiting forever. A zero
+// limit, the start, waits as the user's program does. Loops already running keep their limit.
+void LimitUnansweredModals(std::chrono::milliseconds limit,
+                           std::function<void(const std::wstring& shown)> unanswered);
+
 } // namespace rf::mfc::test
+
+class QDialog;
+class QTimer;
 
 namespace rf::mfc::detail {
 
@@ -82,5 +94,24 @@ void RecordFontDialog(rf::mfc::test::ShownFontDialog shown);
 void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type,
                       std::vector<std::wstring> buttons = {});
 void RecordFileDialog(rf::mfc::test::ShownFileDialog shown);
+
+// The limit of LimitUnansweredModals over one modal loop, for as long as it lives: past it,
+// describe() goes to the test's handler and cancel() ends the loop.
+class UnansweredModalWatch {
+public:
+    UnansweredModalWatch(std::function<std::wstring()> describe, std::function<void()> cancel);
+    ~UnansweredModalWatch();
+    UnansweredModalWatch(const UnansweredModalWatch&) = delete;
+    UnansweredModalWatch& operator=(const UnansweredModalWatch&) = delete;
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+};
+
+// dialog.exec() under an UnansweredModalWatch that tells `shown` and rejects the dialog.
+int ExecDialog(QDialog& dialog, std::wstring shown);
+
+// The texts a window shows: its own, then its children's, those without text left out.
+std::wstring WindowTexts(HWND hwnd);
 
 } // namespace rf::mfc::detail

@@ -3,6 +3,7 @@
 #include "platform/mfc/DC.h"
 #include "platform/mfc/GdiObject.h"
 #include "platform/mfc/Menu.h"
+#include "platform/mfc/ModalAnswers.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/detail/Gdi.h"
@@ -726,6 +727,11 @@ int CWnd::RunModalLoop(DWORD) {
     QEventLoop loop;
     m_state->modalLoop = &loop;
     m_state->modalResult = &result;
+    const UnansweredModalWatch watch([hwnd] { return WindowTexts(hwnd); },
+                                     [this, hwnd] {
+                                         if (LookupWindow(hwnd) == this)
+                                             EndModalLoop(IDCANCEL);
+                                     });
     loop.exec(QEventLoop::DialogExec);
     // The window, and this object, may be gone: touch them only if still alive.
     if (LookupWindow(hwnd) == this) {
