@@ -1,18 +1,12 @@
 # The project headers that at least half of a test program's sources include, precompiled with
-# the test framework for that program (cmake/RfTargets.cmake): the folder headers above the
-# platform were most of a test source's parse time. Picked from the build's dependency lists;
-# a program without a list shares the framework's header (rf_test_pch).
+# the test framework for that program (cmake/RfTargets.cmake). Picked from the build's dependency
+# lists, and kept only where they save more than the program's own header costs to build: a fifth
+# of each source's time in these programs, next to nothing in the others, which share the
+# framework's header (rf_test_pch).
 
-# Sources that see none of them: libjpeg's INT32 and LibRaw's INT64 clash with the Windows types.
-set(RF_TEST_PCH_SKIP ${CMAKE_SOURCE_DIR}/tests/plugins/modules/Fixtures.cpp
-  ${CMAKE_SOURCE_DIR}/tests/plugins/modules/LibRawColours.cpp)
-set(RF_TEST_PCH_test_develop
-  <platform/win/BitmapInfo.h>
-  <platform/win/GlobalMemory.h>
-  <imaging/DIBFactory.h>
-  <imaging/DIB.h>
-  <imaging/ColorSpace.h>
-)
+# Sources that see none of them: libjpeg's INT32 (as LibRaw's INT64) clashes with the Windows
+# types.
+set(RF_TEST_PCH_SKIP ${CMAKE_SOURCE_DIR}/tests/plugins/modules/Fixtures.cpp)
 set(RF_TEST_PCH_test_document
   <document/TimeStamp.h>
   <platform/mfc/WinGdi.h>
@@ -33,12 +27,6 @@ set(RF_TEST_PCH_test_document
   <properties/ClipSpeedProperty.h>
   <tests/platform/win/TempFolder.h>
   <settings/DragDropWnd.h>
-)
-set(RF_TEST_PCH_test_imaging
-  <imaging/DIBFactory.h>
-  <imaging/PixelMemory.h>
-  <imaging/DIB.h>
-  <tests/imaging/ImagingTestSupport.h>
 )
 set(RF_TEST_PCH_test_editing
   <document/TElement.h>
@@ -83,124 +71,6 @@ set(RF_TEST_PCH_test_editing
   <properties/TransitionProperty.h>
   <document/TVideo.h>
 )
-set(RF_TEST_PCH_test_mfc
-  <platform/mfc/WinUser.h>
-  <platform/mfc/TestSupport.h>
-  <tests/platform/mfc/Harness.h>
-  <platform/mfc/WinGdi.h>
-  <platform/mfc/Wnd.h>
-  <platform/mfc/WindowClass.h>
-  <platform/mfc/WinControls.h>
-  <tests/platform/mfc/RecordingWnd.h>
-)
-set(RF_TEST_PCH_test_properties
-  <platform/mfc/GdiObject.h>
-  <properties/BehaviorPropertyController.h>
-  <properties/FreezeFramePropertyController.h>
-  <properties/TransitionPropertyController.h>
-  <properties/FreezeFrameProperty.h>
-  <controls/UITheme.h>
-  <properties/AudioProperty.h>
-  <document/ElementTypes.h>
-  <platform/mfc/DC.h>
-  <document/Observable.h>
-  <properties/ClipSpeedProperty.h>
-  <platform/mfc/WinUser.h>
-)
-set(RF_TEST_PCH_test_app
-  <platform/win/String.h>
-  <tests/platform/win/TempFolder.h>
-  <platform/mfc/WinUser.h>
-  <platform/mfc/GdiObject.h>
-  <platform/mfc/Wnd.h>
-  <tests/platform/mfc/Harness.h>
-  <platform/mfc/TestSupport.h>
-  <platform/win/Registry.h>
-  <tests/app/AppTestSupport.h>
-  <document/Observable.h>
-  <platform/mfc/DC.h>
-  <platform/mfc/TipWindow.h>
-  <platform/mfc/WinApp.h>
-  <document/TObject.h>
-  <app/CommandLine.h>
-  <document/ProjectFile.h>
-  <controls/DpiScale.h>
-  <document/TDocument.h>
-  <document/CanvasDimensionSettings.h>
-  <platform/mfc/ModalAnswers.h>
-  <controls/UITheme.h>
-  <controls/ThemeImage.h>
-)
-set(RF_TEST_PCH_test_engine
-  <engine_api/TimeStamp.h>
-  <engine_api/ComPtr.h>
-  <tests/engine/TestMediaWriter.h>
-  <tests/engine/MediaFixture.h>
-  <engine_api/Sample.h>
-  <engine/MediaSample.h>
-  <engine/MediaFile.h>
-  <engine_api/Cell.h>
-)
-set(RF_TEST_PCH_test_effects
-  <imaging/DIB.h>
-  <effects/Direct2DUtils.h>
-  <effects/D2DCustomEffect.h>
-)
-set(RF_TEST_PCH_test_controls
-  <controls/DpiScale.h>
-  <platform/mfc/TestSupport.h>
-  <platform/mfc/WinUser.h>
-  <tests/platform/mfc/RecordingWnd.h>
-  <tests/platform/mfc/Harness.h>
-  <platform/mfc/WindowClass.h>
-  <tests/controls/ControlFixture.h>
-  <platform/mfc/WinControls.h>
-  <platform/mfc/GdiObject.h>
-)
-set(RF_TEST_PCH_test_recorder
-  <platform/mfc/GdiObject.h>
-  <platform/mfc/WinUser.h>
-  <platform/mfc/TestSupport.h>
-  <tests/platform/win/TempFolder.h>
-  <engine_api/Webcam.h>
-  <platform/win/TextConversion.h>
-  <engine_api/Sample.h>
-  <recorder/KestraCaptureApp.h>
-  <recorder/RecorderHotkeys.h>
-  <recorder/GeneralOptions.h>
-  <tests/recorder/RecorderFixture.h>
-  <recorder/AnnotationOptions.h>
-  <recorder/Options.h>
-  <recorder/WebCamOptions.h>
-  <recorder/HotkeyOptions.h>
-  <recorder/RecordOptions.h>
-  <controls/DpiScale.h>
-  <platform/mfc/WinControls.h>
-  <platform/mfc/DC.h>
-  <platform/mfc/Static.h>
-  <platform/mfc/ModalAnswers.h>
-)
-set(RF_TEST_PCH_test_settings
-  <platform/mfc/TestSupport.h>
-  <tests/platform/win/TempFolder.h>
-  <platform/win/TextConversion.h>
-  <settings/AdvancedOptions.h>
-  <tests/settings/SettingsFixture.h>
-  <settings/CanvasOptions.h>
-  <settings/TrackOptions.h>
-  <settings/ProduceOptions.h>
-  <settings/CaptionOptions.h>
-  <settings/TimingOptions.h>
-  <settings/SnapshotOptions.h>
-  <settings/WatermarkOptions.h>
-  <settings/GenericOptions.h>
-  <settings/Options.h>
-  <platform/mfc/WindowClass.h>
-  <controls/DpiScale.h>
-  <platform/mfc/GdiObject.h>
-  <platform/mfc/WinControls.h>
-  <platform/mfc/DC.h>
-)
 set(RF_TEST_PCH_test_canvas
   <platform/d2d/Dxgi.h>
   <platform/win/GlobalMemory.h>
@@ -223,121 +93,4 @@ set(RF_TEST_PCH_test_canvas
   <canvas/RFMultiLayerManager.h>
   <document/ParagraphInfo.h>
   <document/TextInfo.h>
-)
-set(RF_TEST_PCH_test_playback
-  <tests/platform/win/TempFolder.h>
-  <platform/mfc/Wnd.h>
-  <platform/win/TextConversion.h>
-  <document/FrameCacheKey.h>
-  <platform/mfc/TestSupport.h>
-  <document/CurrentDocument.h>
-  <document/TDocument.h>
-  <document/TTrack.h>
-  <imaging/DIBFactory.h>
-  <engine_api/ComPtr.h>
-  <imaging/DIB.h>
-  <document/ElementFactories.h>
-  <platform/win/Registry.h>
-  <properties/PropertyTypes.h>
-  <playback/PreviewScene.h>
-  <playback/PreviewPresenter.h>
-  <playback/PreviewEngine.h>
-)
-set(RF_TEST_PCH_test_produce
-  <tests/platform/win/TempFolder.h>
-  <platform/win/TextConversion.h>
-  <produce/UploadServiceConfig.h>
-  <produce/ProduceSettings.h>
-  <tests/produce/UploadFixture.h>
-  <platform/mfc/TestSupport.h>
-  <produce/SharingCredential.h>
-  <controls/DpiScale.h>
-  <platform/mfc/WinControls.h>
-  <platform/mfc/ModalAnswers.h>
-)
-set(RF_TEST_PCH_test_d2d
-  <tests/platform/d2d/D2DTestSupport.h>
-)
-set(RF_TEST_PCH_test_library
-  <tests/platform/win/TempFolder.h>
-  <platform/win/TextConversion.h>
-  <settings/DragDropWnd.h>
-  <platform/mfc/GdiObject.h>
-  <controls/DpiScale.h>
-  <platform/mfc/DC.h>
-  <platform/win/Registry.h>
-  <platform/mfc/ScrollBar.h>
-  <controls/UITheme.h>
-  <platform/mfc/TestSupport.h>
-)
-set(RF_TEST_PCH_test_timeline_view
-  <platform/mfc/GdiObject.h>
-  <platform/mfc/WinApp.h>
-  <platform/mfc/WinUser.h>
-  <controls/ThemeImage.h>
-  <tests/platform/mfc/RecordingWnd.h>
-  <document/Timeline.h>
-  <shell/MultiLanguage.h>
-  <document/TDocument.h>
-  <document/ElementTypes.h>
-  <platform/mfc/ScrollBar.h>
-  <settings/GenericOptions.h>
-  <editing/CommandHistory.h>
-  <platform/mfc/DragDrop.h>
-  <document/TimelineItems.h>
-  <document/TAudioStream.h>
-  <platform/mfc/ModalAnswers.h>
-  <properties/FreezeFramePropertyController.h>
-  <properties/PropertyController.h>
-  <settings/DragDropWnd.h>
-  <properties/TransitionPropertyController.h>
-  <properties/PropertyTypes.h>
-  <properties/FreezeFrameProperty.h>
-  <document/MediaInfo.h>
-  <properties/PropertyLayer.h>
-  <properties/AudioProperty.h>
-  <properties/ClipSpeedProperty.h>
-)
-set(RF_TEST_PCH_test_notices
-  <platform/win/TextConversion.h>
-  <tests/notices/NoticesFixture.h>
-  <notices/HeraldValues.h>
-  <notices/Storage.h>
-)
-set(RF_TEST_PCH_test_plugin_modules
-  <tests/plugins/modules/Fixtures.h>
-  <platform/win/Registry.h>
-  <tests/plugins/PlugInTestSupport.h>
-  <plugins/PlugInKinds.h>
-  <platform/win/BitmapInfo.h>
-  <tests/plugins/modules/ModuleTestSupport.h>
-)
-set(RF_TEST_PCH_test_plugins
-  <tests/platform/win/TempFolder.h>
-  <platform/win/Registry.h>
-  <tests/plugins/PlugInTestSupport.h>
-  <platform/win/TextConversion.h>
-  <platform/win/DebugOutput.h>
-)
-set(RF_TEST_PCH_test_property_panel
-  <tests/platform/win/TempFolder.h>
-  <platform/mfc/DC.h>
-  <platform/mfc/TestSupport.h>
-  <properties/PropertyController.h>
-  <properties/PropertyTypes.h>
-  <property_panel/PropertyWnd.h>
-  <document/NotificationKinds.h>
-  <shell/MultiLanguage.h>
-  <properties/PropertyLayer.h>
-  <properties/ImageProperty.h>
-  <properties/ClipSpeedProperty.h>
-  <document/TImage.h>
-  <platform/mfc/TipWindow.h>
-)
-set(RF_TEST_PCH_test_recorder_x11
-  <platform/win/Process.h>
-  <platform/mfc/TestSupport.h>
-)
-set(RF_TEST_PCH_test_shell
-  <tests/platform/win/TempFolder.h>
 )

@@ -1,0 +1,150 @@
+# The project headers that at least half of a folder library's sources include, precompiled with
+# the standard headers for that library (cmake/RfTargets.cmake, GCC only): above the platform
+# they were about half of a source's parse time. Picked from the build's dependency lists.
+set(RF_LIBRARY_PCH_rf_editing
+  <document/ElementTypes.h>
+  <document/CanvasDimensionSettings.h>
+  <document/TDocument.h>
+  <document/TElement.h>
+  <editing/Command.h>
+  <editing/CommandHistory.h>
+  <properties/PropertyTypes.h>
+  <properties/PropertyLayer.h>
+  <properties/LayerProperty.h>
+  <properties/FreezeFrameProperty.h>
+  <properties/AudioProperty.h>
+  <properties/TransitionPropertyController.h>
+  <properties/PropertyBase.h>
+  <properties/ClipSpeedProperty.h>
+  <properties/FreezeFramePropertyController.h>
+  <properties/AnimationPropertyController.h>
+  <properties/PropertyController.h>
+  <document/CurrentDocument.h>
+)
+set(RF_LIBRARY_PCH_rf_properties
+  <properties/PropertyTypes.h>
+  <properties/PropertyBase.h>
+  <properties/LayerProperty.h>
+  <properties/TimeStampProperty.h>
+  <properties/WaveformSampleStore.h>
+  <properties/PropertyLayer.h>
+  <properties/FreezeFrameProperty.h>
+  <properties/AudioProperty.h>
+  <properties/TransitionPropertyController.h>
+  <properties/BehaviorPropertyController.h>
+  <properties/ClipSpeedProperty.h>
+  <properties/FreezeFramePropertyController.h>
+  <properties/AnimationPropertyController.h>
+  <properties/PropertyController.h>
+  <document/ElementTypes.h>
+  <document/TElement.h>
+  <document/JsonRead.h>
+  <platform/mfc/GdiObject.h>
+)
+set(RF_LIBRARY_PCH_rf_app
+  <platform/mfc/WinUser.h>
+  <platform/mfc/GdiObject.h>
+  <platform/mfc/WinGdi.h>
+  <platform/mfc/Wnd.h>
+  <platform/mfc/WinControls.h>
+  <platform/mfc/DC.h>
+  <platform/win/Log.h>
+  <platform/mfc/TipWindow.h>
+  <document/Observable.h>
+  <controls/OwnerDraw.h>
+  <document/ElementTypes.h>
+  <platform/mfc/Menu.h>
+  <controls/ThemeImage.h>
+  <controls/UITheme.h>
+)
+set(RF_LIBRARY_PCH_rf_recorder
+  <platform/mfc/WinUser.h>
+  <platform/mfc/WinGdi.h>
+  <platform/mfc/MessageMap.h>
+  <platform/mfc/DC.h>
+  <recorder/OptionsTemplate.h>
+  <controls/OwnerDraw.h>
+  <controls/DpiScale.h>
+  <recorder/RecorderHotkeys.h>
+  <platform/mfc/WinApp.h>
+  <platform/mfc/Dialog.h>
+  <recorder/KestraCaptureApp.h>
+)
+set(RF_LIBRARY_PCH_rf_library
+  <platform/mfc/WinUser.h>
+  <platform/mfc/Wnd.h>
+  <platform/mfc/GdiObject.h>
+  <platform/mfc/DC.h>
+  <controls/OwnerDraw.h>
+  <platform/win/Log.h>
+  <platform/mfc/ScrollBar.h>
+  <library/TabPageItemBaseWnd.h>
+  <controls/DpiScale.h>
+  <controls/UITheme.h>
+  <controls/ThemeImage.h>
+)
+set(RF_LIBRARY_PCH_rf_property_panel
+  <platform/mfc/WinUser.h>
+  <platform/mfc/WinControls.h>
+  <platform/mfc/DC.h>
+  <platform/mfc/GdiObject.h>
+  <controls/OwnerDraw.h>
+  <properties/PropertyBase.h>
+  <property_panel/PropertySubWnd.h>
+  <platform/win/Log.h>
+  <controls/DpiScale.h>
+  <controls/UITheme.h>
+  <controls/KestraFancySlider.h>
+)
+set(RF_LIBRARY_PCH_rf_timeline_view
+  <platform/mfc/WinUser.h>
+  <platform/mfc/GdiObject.h>
+  <platform/mfc/Wnd.h>
+  <platform/mfc/DC.h>
+  <document/TDocument.h>
+  <timeline_view/TimelineMessages.h>
+  <document/ElementTypes.h>
+  <controls/DpiScale.h>
+  <platform/mfc/DragDrop.h>
+  <platform/mfc/Clipboard.h>
+  <platform/win/GlobalMemory.h>
+  <document/TrackViewerLink.h>
+  <platform/win/Log.h>
+  <timeline_view/TrackViewer.h>
+  <platform/mfc/ScrollBar.h>
+  <shell/MultiLanguage.h>
+)
+set(RF_LIBRARY_PCH_rf_controls
+  <platform/mfc/WinUser.h>
+  <platform/mfc/WinGdi.h>
+  <platform/win/BitmapInfo.h>
+  <platform/mfc/Wnd.h>
+  <platform/mfc/GdiObject.h>
+  <platform/mfc/WinControls.h>
+  <platform/mfc/DC.h>
+  <controls/DpiScale.h>
+)
+set(RF_LIBRARY_PCH_rf_plugins
+  <plugins/PlugInInfoCopy.h>
+  <plugins/PlugIn.h>
+  <shell/FallbackRegKey.h>
+  <plugins/PlugInKinds.h>
+  <platform/win/Registry.h>
+  <plugins/ID_PlugIn.h>
+  <plugins/PlugInManager.h>
+  <platform/win/TextConversion.h>
+)
+set(RF_LIBRARY_PCH_rf_playback
+  <platform/mfc/GdiObject.h>
+  <platform/mfc/DC.h>
+  <platform/mfc/WinUser.h>
+  <platform/mfc/Wnd.h>
+  <platform/win/Log.h>
+)
+set(RF_LIBRARY_PCH_rf_document
+  <document/TimeStamp.h>
+  <platform/mfc/WinGdi.h>
+  <document/ElementTypes.h>
+  <platform/mfc/DC.h>
+  <platform/mfc/GdiObject.h>
+)
