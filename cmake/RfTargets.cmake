@@ -22,22 +22,18 @@ function(rf_ensure_library_pch)
   target_precompile_headers(rf_library_pch PRIVATE ${RF_LIBRARY_PCH_HEADERS})
 endfunction()
 
-include(${CMAKE_CURRENT_LIST_DIR}/LibraryPchHeaders.cmake)
-
 # rf_add_library(<name> [OWN_PCH] <sources...> [PCH <headers...>]): the static library of one
 # folder. Include paths are rooted at the repository, so code includes "platform/win/String.h".
 # OWN_PCH: the library precompiles the standard headers itself (a library built with -pthread
-# defines _REENTRANT, which the shared header must not see); PCH adds headers of its own, and so
-# does a list in cmake/LibraryPchHeaders.cmake.
+# defines _REENTRANT, which the shared header must not see); PCH adds headers of its own.
 function(rf_add_library name)
   cmake_parse_arguments(ARG "OWN_PCH" "" "PCH" ${ARGN})
   add_library(${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   rf_apply_sanitizer(${name})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    if(ARG_OWN_PCH OR ARG_PCH OR RF_LIBRARY_PCH_${name})
-      target_precompile_headers(${name} PRIVATE ${RF_LIBRARY_PCH_HEADERS} ${ARG_PCH}
-        ${RF_LIBRARY_PCH_${name}})
+    if(ARG_OWN_PCH OR ARG_PCH)
+      target_precompile_headers(${name} PRIVATE ${RF_LIBRARY_PCH_HEADERS} ${ARG_PCH})
     else()
       rf_ensure_library_pch()
       target_precompile_headers(${name} REUSE_FROM rf_library_pch)
