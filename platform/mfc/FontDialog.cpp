@@ -7,6 +7,7 @@
 #include "platform/mfc/WinUser.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/Gdi.h"
+#include "platform/mfc/detail/ModalWatch.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"

@@ -6,6 +6,7 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/Gdi.h"
 #include "platform/mfc/detail/MenuColors.h"
+#include "platform/mfc/detail/ModalWatch.h"
 
 #include <QAction>
 #include <QColor>

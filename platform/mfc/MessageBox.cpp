@@ -5,6 +5,7 @@
 #include "platform/mfc/ToolkitTexts.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
+#include "platform/mfc/detail/ModalWatch.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"

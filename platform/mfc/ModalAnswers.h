@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,9 +77,6 @@ void LimitUnansweredModals(std::chrono::milliseconds limit,
 
 } // namespace rf::mfc::test
 
-class QDialog;
-class QTimer;
-
 namespace rf::mfc::detail {
 
 std::function<void(HWND)> TakeDialogAnswer();
@@ -94,24 +90,5 @@ void RecordFontDialog(rf::mfc::test::ShownFontDialog shown);
 void RecordMessageBox(const wchar_t* text, const wchar_t* caption, UINT type,
                       std::vector<std::wstring> buttons = {});
 void RecordFileDialog(rf::mfc::test::ShownFileDialog shown);
-
-// The limit of LimitUnansweredModals over one modal loop, for as long as it lives: past it,
-// describe() goes to the test's handler and cancel() ends the loop.
-class UnansweredModalWatch {
-public:
-    UnansweredModalWatch(std::function<std::wstring()> describe, std::function<void()> cancel);
-    ~UnansweredModalWatch();
-    UnansweredModalWatch(const UnansweredModalWatch&) = delete;
-    UnansweredModalWatch& operator=(const UnansweredModalWatch&) = delete;
-
-private:
-    std::unique_ptr<QTimer> m_timer;
-};
-
-// dialog.exec() under an UnansweredModalWatch that tells `shown` and rejects the dialog.
-int ExecDialog(QDialog& dialog, std::wstring shown);
-
-// The texts a window shows: its own, then its children's, those without text left out.
-std::wstring WindowTexts(HWND hwnd);
 
 } // namespace rf::mfc::detail
