@@ -64,9 +64,12 @@ endfunction()
 set(RF_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
 set(RF_TEST_LIST_TIMEOUT 120)
 
+include(${CMAKE_CURRENT_LIST_DIR}/TestPchHeaders.cmake)
+
 function(rf_add_test name)
   # OWN_PCH: a program whose libraries make it position-independent the library way (Qt's -fPIC)
-  # cannot use the shared precompiled header and compiles one of its own.
+  # cannot use the shared precompiled header and compiles one of its own. A program with a list
+  # of project headers in cmake/TestPchHeaders.cmake compiles its own with them.
   cmake_parse_arguments(ARG "OWN_PCH;CASES_APART" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
@@ -82,8 +85,17 @@ function(rf_add_test name)
   # themselves, mostly expanded assertion macros, more than doubled the build's time.
   target_compile_options(${name} PRIVATE -Og)
   rf_apply_sanitizer(${name})
-  if(ARG_OWN_PCH)
-    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestPch.h)
+  if(ARG_OWN_PCH OR RF_TEST_PCH_${name})
+    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestPch.h
+      ${RF_TEST_PCH_${name}})
+    if(RF_TEST_PCH_${name})
+      foreach(source IN LISTS ARG_SOURCES)
+        get_filename_component(path ${source} ABSOLUTE)
+        if(path IN_LIST RF_TEST_PCH_SKIP)
+          set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endforeach()
+    endif()
   else()
     rf_ensure_test_pch()
     target_precompile_headers(${name} REUSE_FROM rf_test_pch)

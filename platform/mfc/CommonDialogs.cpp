@@ -5,6 +5,7 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/ItemIdList.h"
 #include "platform/mfc/detail/MenuColors.h"
+#include "platform/mfc/detail/ModalWatch.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
@@ -20,6 +21,12 @@
 using namespace rf::mfc::detail;
 
 namespace {
+
+// What a file dialog left unanswered shows: its title and folder.
+std::wstring FileDialogShown(const QFileDialog& dialog) {
+    return L"File dialog \"" + dialog.windowTitle().toStdWString() + L"\" in " +
+           dialog.directory().absolutePath().toStdWString();
+}
 
 // The program's theme, as its pop-up menus show it: the toolkit's light dialog would stand out in
 // a dark program.
@@ -137,7 +144,7 @@ INT_PTR CFileDialog::DoModal() {
         // A pattern such as "*.*" is no name to offer.
         if (!m_fileName.empty() && m_fileName.find_first_of(L"*?") == std::wstring::npos)
             dialog.selectFile(QString::fromStdWString(m_fileName));
-        if (dialog.exec() == QDialog::Accepted) {
+        if (ExecDialog(dialog, FileDialogShown(dialog)) == QDialog::Accepted) {
             for (const QString& f : dialog.selectedFiles())
                 chosen.push_back(f.toStdWString());
             if (const auto picked = filters.indexOf(dialog.selectedNameFilter()); picked >= 0)
@@ -217,7 +224,8 @@ INT_PTR CFolderPickerDialog::DoModal() {
             dialog.setLabelText(QFileDialog::Accept, QString::fromStdWString(m_acceptText));
         if (!m_prompt.empty())
             dialog.setLabelText(QFileDialog::FileName, QString::fromStdWString(m_prompt));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (ExecDialog(dialog, FileDialogShown(dialog)) == QDialog::Accepted &&
+            !dialog.selectedFiles().isEmpty())
             m_path = dialog.selectedFiles().front().toStdWString();
     }
     return m_path.empty() ? IDCANCEL : IDOK;
@@ -289,8 +297,8 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info) {
             const ITEMIDLIST item{path.toStdWString()};
             notify(BFFM_SELCHANGED, &item);
         });
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() &&
-            browser.okEnabled)
+        if (ExecDialog(dialog, FileDialogShown(dialog)) == QDialog::Accepted &&
+            !dialog.selectedFiles().isEmpty() && browser.okEnabled)
             chosen = dialog.selectedFiles().front().toStdWString();
     }
     browser.DestroyWindow();
@@ -330,7 +338,9 @@ INT_PTR CColorDialog::DoModal() {
         return IDOK;
     }
     const QColor initial(GetRValue(m_color), GetGValue(m_color), GetBValue(m_color));
-    const QColor chosen = QColorDialog::getColor(initial, WidgetOf(m_parent));
+    QColorDialog dialog(initial, WidgetOf(m_parent));
+    const QColor chosen =
+        ExecDialog(dialog, L"Color") == QDialog::Accepted ? dialog.selectedColor() : QColor();
     if (!chosen.isValid())
         return IDCANCEL;
     m_color = RGB(chosen.red(), chosen.green(), chosen.blue());

@@ -235,7 +235,10 @@ INT_PTR CDialog::DoModal() {
                     answer(self);
             });
         }
-        RunModalLoop();
+        // A loop that EndModalLoop ended without EndDialog returns EndModalLoop's code.
+        const int loopResult = RunModalLoop();
+        if (!m_ended)
+            m_nModalResult = loopResult;
     }
     if (ownerWasEnabled && owner->GetSafeHwnd())
         owner->EnableWindow(TRUE);

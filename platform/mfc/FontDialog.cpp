@@ -7,6 +7,7 @@
 #include "platform/mfc/WinUser.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/Gdi.h"
+#include "platform/mfc/detail/ModalWatch.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
@@ -118,9 +119,10 @@ INT_PTR CFontDialog::DoModal() {
             swatch->setObjectName(QStringLiteral("rfFontColor"));
             PaintSwatch(*swatch, shown);
             QObject::connect(swatch, &QPushButton::clicked, &box, [&box, swatch, &shown] {
-                const QColor picked = QColorDialog::getColor(shown, &box);
-                if (picked.isValid()) {
-                    shown = picked;
+                QColorDialog colors(shown, &box);
+                if (ExecDialog(colors, L"Color") == QDialog::Accepted &&
+                    colors.selectedColor().isValid()) {
+                    shown = colors.selectedColor();
                     PaintSwatch(*swatch, shown);
                 }
             });
@@ -132,7 +134,7 @@ INT_PTR CFontDialog::DoModal() {
         QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
         layout->addWidget(buttons);
-        if (box.exec() != QDialog::Accepted)
+        if (ExecDialog(box, L"Font") != QDialog::Accepted)
             return IDCANCEL;
         int tenths = 0;
         chosen = LogFontOf(fonts->currentFont(), start, tenths);

@@ -6,6 +6,7 @@
 #include "platform/mfc/Wnd.h"
 #include "platform/mfc/detail/Gdi.h"
 #include "platform/mfc/detail/MenuColors.h"
+#include "platform/mfc/detail/ModalWatch.h"
 
 #include <QAction>
 #include <QColor>
@@ -443,6 +444,15 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         if (flags & TPM_BOTTOMALIGN)
             at.ry() -= size.height();
         QPointer<QMenu> outer = std::exchange(g_trackedMenu, &qmenu);
+        const rf::mfc::detail::UnansweredModalWatch watch(
+            [&qmenu] {
+                std::wstring shown = L"Pop-up menu:";
+                for (const QAction* action : qmenu.actions())
+                    if (!action->isSeparator())
+                        shown += L" [" + action->text().toStdWString() + L"]";
+                return shown;
+            },
+            [&qmenu] { qmenu.close(); });
         if (QAction* picked = qmenu.exec(at))
             command = picked->data().toUInt();
         g_trackedMenu = outer;

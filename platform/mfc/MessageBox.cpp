@@ -5,6 +5,7 @@
 #include "platform/mfc/ToolkitTexts.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
+#include "platform/mfc/detail/ModalWatch.h"
 #include "platform/mfc/detail/WndAccess.h"
 #include "platform/mfc/detail/WndState.h"
 #include "platform/mfc/detail/WndWidget.h"
@@ -84,7 +85,8 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::size_t defaultIndex = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
     if (defaultIndex < buttons.size())
         box.setDefaultButton(buttons[defaultIndex].button);
-    const int pressed = box.exec();
+    const int pressed =
+        ExecDialog(box, std::wstring(caption ? caption : L"") + L": " + (text ? text : L""));
     for (const ButtonCode& b : buttons)
         if (b.button == pressed)
             return b.code;

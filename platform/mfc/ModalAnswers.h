@@ -6,6 +6,7 @@
 #include "platform/mfc/WinGdi.h"
 #include "platform/mfc/WinUser.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,6 +67,13 @@ const ShownFontDialog* LastFontDialog();
 
 // Drops every answer not used yet.
 void ClearAnswers();
+
+// A modal loop that nothing ends within `limit` (a dialog, message box, pop-up menu, file,
+// colour or font dialog) tells `unanswered` what it shows and is then closed as a cancel would
+// close it: a test that left a question unanswered fails instead of waiting forever. A zero
+// limit, the start, waits as the user's program does. Loops already running keep their limit.
+void LimitUnansweredModals(std::chrono::milliseconds limit,
+                           std::function<void(const std::wstring& shown)> unanswered);
 
 } // namespace rf::mfc::test
 

@@ -7,6 +7,7 @@
 #include "platform/mfc/WindowClass.h"
 #include "platform/mfc/detail/Gdi.h"
 #include "platform/mfc/detail/MessagePump.h"
+#include "platform/mfc/detail/ModalWatch.h"
 #include "platform/mfc/detail/TimerService.h"
 #include "platform/mfc/detail/WindowTable.h"
 #include "platform/mfc/detail/WndAccess.h"
@@ -726,6 +727,11 @@ int CWnd::RunModalLoop(DWORD) {
     QEventLoop loop;
     m_state->modalLoop = &loop;
     m_state->modalResult = &result;
+    const UnansweredModalWatch watch([hwnd] { return WindowTexts(hwnd); },
+                                     [this, hwnd] {
+                                         if (LookupWindow(hwnd) == this)
+                                             EndModalLoop(IDCANCEL);
+                                     });
     loop.exec(QEventLoop::DialogExec);
     // The window, and this object, may be gone: touch them only if still alive.
     if (LookupWindow(hwnd) == this) {

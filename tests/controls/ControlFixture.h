@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/DpiScale.h"
+#include "platform/mfc/WinControls.h"
 #include "platform/mfc/WinGdi.h"
 #include "platform/win/BitmapInfo.h"
 #include "tests/platform/mfc/Harness.h"

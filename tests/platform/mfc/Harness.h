@@ -4,6 +4,7 @@
 
 #include "platform/mfc/TestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 class WindowTest : public ::testing::Test {
@@ -11,3 +12,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// A modal dialog, message box or menu that nothing answers within the limit fails the running
+// test with what it shows and is closed as cancelled. The program starts with
+// DefaultUnansweredModalLimit(); zero waits for ever.
+void FailUnansweredModalsAfter(std::chrono::milliseconds limit);
+// RF_TEST_MODAL_LIMIT_S seconds, 60 when unset or unreadable.
+std::chrono::milliseconds DefaultUnansweredModalLimit();

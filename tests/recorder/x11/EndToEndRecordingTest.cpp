@@ -17,6 +17,7 @@
 #include "tests/engine/TestMediaWriter.h"
 #include "tests/library/PrivateSoundServer.h"
 #include "tests/platform/win/TempFolder.h"
+#include "tests/recorder/x11/RecorderTempFolder.h"
 #include "tests/recorder/x11/RecordingProbe.h"
 #include "tests/recorder/x11/X11Windows.h"
 
@@ -102,6 +103,7 @@ TEST(EndToEndRecording, NewRecordingRecordsSavesAndHandsTheFileToTheEditor) {
     StoreDword(L"ScreenCaptureWebCamPosition", 9);
     StoreDword(L"ScreenCaptureWebCamSize", 30);
     RegistryCloseStore();
+    ASSERT_TRUE(StoreRecorderTempFolder(folder.File("temp")));
     // The camera: a clip of numbered pictures.
     rf::testmedia::MediaSpec camera;
     camera.withSound = false;

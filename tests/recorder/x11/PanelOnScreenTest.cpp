@@ -3,6 +3,7 @@
 #include "platform/win/Process.h"
 #include "platform/win/Registry.h"
 #include "tests/platform/win/TempFolder.h"
+#include "tests/recorder/x11/RecorderTempFolder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -56,6 +57,7 @@ TEST(PanelOnScreen, TheRecorderShowsItsPanelAndCollapsesIt) {
     ScopedEnv home("HOME", folder.File("home"));
     // No sound server: the microphone list shows its placeholder.
     ScopedEnv sound("PULSE_SERVER", "unix:" + folder.File("none"));
+    ASSERT_TRUE(StoreRecorderTempFolder(folder.File("temp")));
 
     auto recorder = CChildProcess::Start(RF_TEST_PROGRAM_DIR "/reelcapture", {});
     ASSERT_NE(recorder, nullptr);
