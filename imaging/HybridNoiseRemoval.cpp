@@ -101,21 +101,45 @@ void ChooseRow(const T* centre, const T* medians, int width, const CHybridRadius
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// ChooseRow 32 samples a step (8-bit): the steps from last to first, each taking its median where
-// it qualifies, leave the first qualifying step's. Answers where the rest of the row starts.
-__attribute__((target("avx2"))) int ChooseRowAvx2(const BYTE* centre, const BYTE* medians,
-                                                  int width, const CHybridRadiusList& list,
-                                                  BYTE* out) {
+#define RF_HYBRID_AVX2 __attribute__((target("avx2")))
+
+// The unsigned lane operations of the 8- and 16-bit samples.
+template <typename Sample>
+struct ChoiceLanes;
+template <>
+struct ChoiceLanes<BYTE> {
+    static constexpr int kLanes = 32, kMax = 255;
+    RF_HYBRID_AVX2 static __m256i Set(int v) { return _mm256_set1_epi8(char(v)); }
+    RF_HYBRID_AVX2 static __m256i SubsU(__m256i a, __m256i b) { return _mm256_subs_epu8(a, b); }
+    RF_HYBRID_AVX2 static __m256i MinU(__m256i a, __m256i b) { return _mm256_min_epu8(a, b); }
+    RF_HYBRID_AVX2 static __m256i Equal(__m256i a, __m256i b) { return _mm256_cmpeq_epi8(a, b); }
+};
+template <>
+struct ChoiceLanes<WORD> {
+    static constexpr int kLanes = 16, kMax = 65535;
+    RF_HYBRID_AVX2 static __m256i Set(int v) { return _mm256_set1_epi16(short(v)); }
+    RF_HYBRID_AVX2 static __m256i SubsU(__m256i a, __m256i b) { return _mm256_subs_epu16(a, b); }
+    RF_HYBRID_AVX2 static __m256i MinU(__m256i a, __m256i b) { return _mm256_min_epu16(a, b); }
+    RF_HYBRID_AVX2 static __m256i Equal(__m256i a, __m256i b) { return _mm256_cmpeq_epi16(a, b); }
+};
+
+// ChooseRow 32 samples a step (16 over 16-bit planes): the steps from last to first, each taking
+// its median where it qualifies, leave the first qualifying step's. Answers where the rest of
+// the row starts.
+template <typename Sample>
+RF_HYBRID_AVX2 int ChooseRowAvx2(const Sample* centre, const Sample* medians, int width,
+                                 const CHybridRadiusList& list, Sample* out) {
+    using L = ChoiceLanes<Sample>;
     // |m - v| < tolerance as |m - v| <= limit; a step with no qualifying difference is left out.
     __m256i limit[4];
     bool used[4];
     for (std::size_t k = 0; k < list.size(); ++k) {
         used[k] = list[k].radius != 0 && list[k].tolerance > 1;
-        limit[k] = _mm256_set1_epi8(char(std::min(list[k].tolerance - 1, 255)));
+        limit[k] = L::Set(std::min(list[k].tolerance - 1, L::kMax));
     }
     const __m256i zero = _mm256_setzero_si256();
     int x = 0;
-    for (; x + 32 <= width; x += 32) {
+    for (; x + L::kLanes <= width; x += L::kLanes) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre + x));
         __m256i chosen = v;
         for (int k = int(list.size()) - 1; k >= 0; --k) {
@@ -123,43 +147,9 @@ __attribute__((target("avx2"))) int ChooseRowAvx2(const BYTE* centre, const BYTE
                 continue;
             const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
                 medians + std::size_t(k) * std::size_t(width) + x));
-            const __m256i difference =
-                _mm256_or_si256(_mm256_subs_epu8(m, v), _mm256_subs_epu8(v, m));
-            const __m256i near =
-                _mm256_cmpeq_epi8(_mm256_min_epu8(difference, limit[k]), difference);
-            const __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi8(difference, zero), near);
-            chosen = _mm256_blendv_epi8(chosen, m, take);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), chosen);
-    }
-    return x;
-}
-
-// The same 16 samples a step over 16-bit planes.
-__attribute__((target("avx2"))) int ChooseRowAvx2(const WORD* centre, const WORD* medians,
-                                                  int width, const CHybridRadiusList& list,
-                                                  WORD* out) {
-    __m256i limit[4];
-    bool used[4];
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        used[k] = list[k].radius != 0 && list[k].tolerance > 1;
-        limit[k] = _mm256_set1_epi16(short(std::min(list[k].tolerance - 1, 65535)));
-    }
-    const __m256i zero = _mm256_setzero_si256();
-    int x = 0;
-    for (; x + 16 <= width; x += 16) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre + x));
-        __m256i chosen = v;
-        for (int k = int(list.size()) - 1; k >= 0; --k) {
-            if (!used[k])
-                continue;
-            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                medians + std::size_t(k) * std::size_t(width) + x));
-            const __m256i difference =
-                _mm256_or_si256(_mm256_subs_epu16(m, v), _mm256_subs_epu16(v, m));
-            const __m256i near =
-                _mm256_cmpeq_epi16(_mm256_min_epu16(difference, limit[k]), difference);
-            const __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi16(difference, zero), near);
+            const __m256i difference = _mm256_or_si256(L::SubsU(m, v), L::SubsU(v, m));
+            const __m256i near = L::Equal(L::MinU(difference, limit[k]), difference);
+            const __m256i take = _mm256_andnot_si256(L::Equal(difference, zero), near);
             chosen = _mm256_blendv_epi8(chosen, m, take);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), chosen);
