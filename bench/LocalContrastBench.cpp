@@ -8,8 +8,11 @@
 // curve (dehaze adds its haze estimate and clarity); the bilateral is an edge-preserving smooth of
 // one scale. They are the nearest filters a peer has. Both sides on the same threads (1 and every
 // pinned core), alternated, medians. Usage: bench_local_contrast [rounds [1080p|24MP [rows whose
-// name starts so [alone [threads]]]]]; "alone" times ours only, without building the peers (for a
-// profiler), on the given thread count only when one follows.
+// name starts so [alone|outputs DIR [threads]]]]]; "alone" times ours only, without building the
+// peers (for a profiler), on the given thread count only when one follows. "outputs DIR" draws
+// each filter once instead: the first time it keeps the bytes in DIR, every later time it prints
+// how far the bytes drawn now lie from those kept (a change of how the work is done that must
+// keep the results).
 #include "AvFilterPeer.h"
 #include "FilterPeers.h"
 #include "bench/Stated.h"
@@ -18,13 +21,16 @@
 #include "effects/D2DCustomEffect.h"
 #include "effects/D2DEffectLCE.h"
 #include "effects/Direct2DManager.h"
+#include "platform/d2d/BitmapRows.h"
 #include "platform/win/CpuFeatures.h"
 #include "platform/win/ParallelRows.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +90,14 @@ public:
         context->SetTarget(nullptr);
         return true;
     }
+    // The target's bytes, top row first.
+    std::vector<BYTE> Read() const {
+        std::vector<BYTE> bytes(std::size_t(m_width) * m_height * 4);
+        if (FAILED(
+                ReadD2DBitmapRows(m_target.Get(), bytes.data(), m_width * 4, D2DRowOrder::Storage)))
+            bytes.clear();
+        return bytes;
+    }
 
 private:
     ComPtr<ID2D1Bitmap1> Make(const void* data) {
@@ -121,6 +135,54 @@ ComPtr<ID2D1Effect> MakeToneMap(Drawing& d, const CDIBPtr& picture) {
     return e;
 }
 
+// Bottom-up DIB rows as top-down bytes.
+std::vector<BYTE> DibBytes(const CDIBPtr& dib) {
+    std::vector<BYTE> bytes;
+    if (!dib)
+        return bytes;
+    const std::size_t rowBytes = std::size_t(dib->GetWidth()) * 4;
+    for (int y = dib->GetHeight(); y-- > 0;)
+        bytes.insert(bytes.end(), dib->GetRow(y), dib->GetRow(y) + rowBytes);
+    return bytes;
+}
+
+// Keeps bytes as DIR/name the first time; later prints the largest difference from them, how
+// many bytes differ and how many by more than one level. False when nothing was drawn.
+bool CompareOutput(const std::string& dir, const std::string& name,
+                   const std::vector<BYTE>& bytes) {
+    if (bytes.empty()) {
+        std::fprintf(stderr, "%s: nothing drawn\n", name.c_str());
+        return false;
+    }
+    std::string file = dir + "/" + name + ".bgra";
+    for (char& c : file)
+        if (c == ' ')
+            c = '_';
+    std::ifstream kept(file, std::ios::binary);
+    if (!kept) {
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::printf("%-40s kept as %s\n", name.c_str(), file.c_str());
+        return true;
+    }
+    const std::vector<BYTE> before{std::istreambuf_iterator<char>(kept), {}};
+    if (before.size() != bytes.size()) {
+        std::printf("%-40s size %zu, kept %zu\n", name.c_str(), bytes.size(), before.size());
+        return false;
+    }
+    int worst = 0;
+    std::size_t differing = 0, beyondOne = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int d = std::abs(int(bytes[i]) - int(before[i]));
+        worst = std::max(worst, d);
+        differing += d != 0;
+        beyondOne += d > 1;
+    }
+    std::printf("%-40s max difference %d, %zu of %zu bytes differ, %zu by more than 1\n",
+                name.c_str(), worst, differing, bytes.size(), beyondOne);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -139,9 +201,10 @@ int main(int argc, char** argv) {
     std::vector<int> threads = {1, rfpar::UsableCores()};
     if (threads.back() == 1)
         threads.pop_back();
-    // A sixth argument times that many threads only.
-    if (argc > 5)
-        threads = {std::max(1, std::atoi(argv[5]))};
+    // A sixth argument times that many threads only (a seventh after "outputs DIR").
+    const bool outputs = argc > 5 && std::string(argv[4]) == "outputs";
+    if (argc > (outputs ? 6 : 5))
+        threads = {std::max(1, std::atoi(argv[outputs ? 6 : 5]))};
     const struct {
         const char* name;
         int width, height;
@@ -167,6 +230,21 @@ int main(int argc, char** argv) {
         const ComPtr<ID2D1Effect> lce = MakeLCE(drawing, picture);
         const ComPtr<ID2D1Effect> toneMap = MakeToneMap(drawing, picture);
         const bool alone = argc > 4 && std::string(argv[4]) == "alone";
+        if (outputs) {
+            rfpar::SetThreadLimit(threads.back());
+            const std::string dir = argv[5];
+            CDehaze filter;
+            CDehazeParams params;
+            params.amount = 0.5f;
+            const std::string at = std::string(" ") + size.name;
+            failed += !(drawing.Draw(lce.Get()) &&
+                        CompareOutput(dir, "local contrast" + at, drawing.Read()));
+            failed += !(drawing.Draw(toneMap.Get()) &&
+                        CompareOutput(dir, "local tone map" + at, drawing.Read()));
+            failed += !CompareOutput(dir, "dehaze 0.5" + at, DibBytes(filter.Run(picture, params)));
+            std::fflush(stdout);
+            continue;
+        }
         for (const int n : threads) {
             rfpar::SetThreadLimit(n);
             const auto peerOf = [&](const char* filter) {
