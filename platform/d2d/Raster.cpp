@@ -1,6 +1,7 @@
 #include "platform/d2d/Raster.h"
 
 #include "platform/win/CpuFeatures.h"
+#include "platform/win/KeptBlocks.h"
 #include "platform/win/ParallelRows.h"
 
 #include <algorithm>
@@ -44,17 +45,27 @@ public:
     }
     std::unique_ptr<float[]> Take(std::size_t n, std::size_t* capacity) {
         std::lock_guard lock(mutex_);
-        for (std::size_t i = 0; i < free_.size(); ++i) {
-            if (free_[i].capacity >= n && free_[i].capacity <= n * 2) {
-                *capacity = free_[i].capacity;
-                held_ -= free_[i].capacity;
-                auto p = std::move(free_[i].data);
-                free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
-                return p;
-            }
+        // The smallest that fits: a first fit lets a small request take the buffer a larger
+        // one of the same drawing needs next, which then comes fresh from the system.
+        std::size_t best = free_.size();
+        for (std::size_t i = 0; i < free_.size(); ++i)
+            if (free_[i].capacity >= n && free_[i].capacity <= n * 2 &&
+                (best == free_.size() || free_[i].capacity < free_[best].capacity))
+                best = i;
+        if (best < free_.size()) {
+            *capacity = free_[best].capacity;
+            held_ -= free_[best].capacity;
+            auto p = std::move(free_[best].data);
+            free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(best));
+            return p;
         }
         *capacity = n;
-        return std::make_unique_for_overwrite<float[]>(n);
+        auto fresh = std::make_unique_for_overwrite<float[]>(n);
+        // Frame-sized intermediates fault in on 2 MB pages: one fault and one cleared page where
+        // 4 KB pages take 512 of each, from threads that would otherwise queue on the kernel.
+        if (n * sizeof(float) >= rfmem::kLargeBlock)
+            rfmem::PreferLargePages(fresh.get(), n * sizeof(float));
+        return fresh;
     }
     // Over the count or the bytes, the buffers given longest ago go first. A drawing's bands
     // take and give back their band-sized buffers again and again while its full-size ones stay
@@ -95,6 +106,20 @@ FloatImage::FloatImage(const RectL& rect) : rect_(rect), stride_(std::size_t(rec
 FloatImage::~FloatImage() {
     if (data_)
         BufferPool::Instance().Give(std::move(data_), capacity_);
+}
+
+FloatImage& FloatImage::operator=(FloatImage&& other) noexcept {
+    if (this == &other)
+        return *this;
+    if (data_)
+        BufferPool::Instance().Give(std::move(data_), capacity_);
+    rect_ = other.rect_;
+    stride_ = other.stride_;
+    capacity_ = other.capacity_;
+    data_ = std::move(other.data_);
+    other.rect_ = RectL{};
+    other.stride_ = other.capacity_ = 0;
+    return *this;
 }
 
 void FloatImage::Reshape(const RectL& rect) {

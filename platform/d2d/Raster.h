@@ -58,7 +58,8 @@ public:
     FloatImage() = default;
     explicit FloatImage(const RectL& rect);
     FloatImage(FloatImage&&) noexcept = default;
-    FloatImage& operator=(FloatImage&&) noexcept = default;
+    // The storage held before goes back to the pool, as at destruction.
+    FloatImage& operator=(FloatImage&& other) noexcept;
     ~FloatImage();
 
     const RectL& Rect() const { return rect_; }
