@@ -480,35 +480,18 @@ private:
             out.ClearOutside(valid);
         ForRows(valid.t, valid.b, [&](LONG y) {
             const std::size_t j = std::size_t(y - valid.t);
-            const float* w = ty.weights.data() + ty.offset[j];
             float* o = out.At(valid.l, y);
             const std::size_t n = std::size_t(valid.Width()) * 4;
-            // Block by block, the taps summed in order in a block that stays in the cache, so
-            // that a wide output row is written once rather than once a tap.
-            constexpr std::size_t kBlock = 256;
-            float acc[kBlock];
-            for (std::size_t q0 = 0; q0 < n; q0 += kBlock) {
-                const std::size_t b = std::min(kBlock, n - q0);
-                const int count = ty.count[j];
-                if (count > 0) {
-                    // The first tap is added to zero as every later one is added to the sum.
-                    const float* const p0 = mid.At(valid.l, ty.first[j]) + q0;
-                    const float w0 = w[0];
-                    for (std::size_t q = 0; q < b; ++q)
-                        acc[q] = 0.f + w0 * p0[q];
-                } else {
-                    std::fill(acc, acc + b, 0.f);
-                }
-                for (int k = 1; k < count; ++k) {
-                    const float* p = mid.At(valid.l, ty.first[j] + k) + q0;
-                    const float wk = w[k];
-                    for (std::size_t q = 0; q < b; ++q)
-                        acc[q] += wk * p[q];
-                }
-                // Cubic lobes may overshoot: alpha into [0, 1], colour into [0, alpha].
-                for (std::size_t q = 0; q < b; q += 4)
-                    ClampPremultiplied(acc + q, o + q0 + q);
-            }
+            // The taps summed in order from zero by the weighted rows (vector blocks that keep
+            // their sums in registers over every tap, the row written once).
+            thread_local std::vector<const float*> rows;
+            rows.resize(std::size_t(ty.count[j]));
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                rows[k] = mid.At(valid.l, ty.first[j] + LONG(k));
+            WeightedRows(rows.data(), ty.weights.data() + ty.offset[j], rows.size(), o, n);
+            // Cubic lobes may overshoot: alpha into [0, 1], colour into [0, alpha].
+            for (std::size_t q = 0; q < n; q += 4)
+                ClampPremultiplied(o + q, o + q);
         });
     }
 };

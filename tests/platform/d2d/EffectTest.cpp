@@ -1,4 +1,5 @@
 #include "D2DTestSupport.h"
+#include "platform/d2d/FastRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -370,6 +371,42 @@ TEST_F(D2DTest, ScaleKeepsAFlatImageFlatAndSizesItsOutput) {
 // A cubic enlargement of random premultiplied pixels, rows wider than the blocks the vertical
 // pass sums in: every value is the separable Catmull-Rom sum (taps renormalised at the hard
 // edges), alpha clamped into [0, 1] and colour into [0, alpha] where the lobes overshoot.
+// The scale's vertical taps summed by the vector rows and by the plain loops, over a table of
+// reductions and enlargements of every filter width (two taps up to hundreds for a strong
+// anisotropic reduction) and rows whose width leaves a vector tail: the same floats.
+TEST_F(D2DTest, ScaleRowsGiveTheSameFloatsWithAndWithoutTheVectorRows) {
+    const struct {
+        UINT32 w, h;
+        float sx, sy;
+        D2D1_INTERPOLATION_MODE mode;
+    } cases[] = {{90, 40, 1.5f, 2.7f, D2D1_INTERPOLATION_MODE_CUBIC},
+                 {67, 300, 0.9f, 0.02f, D2D1_INTERPOLATION_MODE_ANISOTROPIC},
+                 {33, 70, 2.7f, 0.37f, D2D1_INTERPOLATION_MODE_LINEAR},
+                 {130, 90, 0.3f, 0.3f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " mode " << c.mode);
+        const auto pixels = RandomPixels(c.w, c.h, c.w + c.h);
+        auto src = MakeBitmap(c.w, c.h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), c.w * 16);
+        auto scale = Effect(CLSID_D2D1Scale);
+        scale->SetInput(0, src.Get());
+        scale->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{c.sx, c.sy});
+        scale->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, UINT32(c.mode));
+        ComPtr<ID2D1Image> out;
+        scale->GetOutput(&out);
+        const UINT32 ow = UINT32(std::ceil(c.w * c.sx)) + 2, oh = UINT32(std::ceil(c.h * c.sy)) + 2;
+        const auto draw = [&](bool vector) {
+            rfd2d::SetFastPathsEnabled(vector);
+            auto target = MakeBitmap(ow, oh, DXGI_FORMAT_R32G32B32A32_FLOAT);
+            Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+            rfd2d::SetFastPathsEnabled(true);
+            return ReadFloat(target.Get());
+        };
+        const std::vector<float> plain = draw(false), vector = draw(true);
+        EXPECT_EQ(vector, plain);
+        EXPECT_GT(*std::max_element(plain.begin(), plain.end()), 0.f) << "something was drawn";
+    }
+}
+
 TEST_F(D2DTest, CubicScaleSumsItsTapsAndClampsTheOvershoot) {
     const UINT32 w = 90, h = 6;
     const float s = 1.5f;
