@@ -33,6 +33,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -133,6 +134,14 @@ ComPtr<ID2D1Effect> MakeToneMap(Drawing& d, const CDIBPtr& picture) {
                 CD2DEffectLCE::SmoothingRadius(
                     D2D1_VECTOR_2F{float(picture->GetWidth()), float(picture->GetHeight())}));
     return e;
+}
+
+// User and system time of the whole process so far.
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
 // Bottom-up DIB rows as top-down bytes.
@@ -264,8 +273,13 @@ int main(int argc, char** argv) {
                 char name[64];
                 std::snprintf(name, sizeof name, "%s %s", what, size.name);
                 if (alone) {
+                    // The processor time of every thread, a run's share (the first, warming
+                    // run included): on a shared machine it shows the work apart from the wait.
+                    const double cpu0 = ProcessCpuSeconds();
                     const double t = rfbench::AlternatedInProcess({ours}, rounds)[0];
-                    std::printf("%-40s %7d %9.1f  (alone)\n", name, n, t * 1e3);
+                    const double cpu = (ProcessCpuSeconds() - cpu0) / (rounds + 1);
+                    std::printf("%-40s %7d %9.1f  (alone; %.0f ms of processor time a run)\n", name,
+                                n, t * 1e3, cpu * 1e3);
                     std::fflush(stdout);
                     return t <= 0;
                 }
