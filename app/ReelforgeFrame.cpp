@@ -764,7 +764,11 @@ void CReelforgeFrame::OnNcPaint() {
     CString text;
     GetWindowText(text);
     manager->DrawTitleTexts(&memory, clip, text);
-    dc.BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
+    // The client area is clipped away: only the bands around it are copied.
+    for (const CRect& band : NonClientBands(CRect(0, 0, width, height), client))
+        if (!band.IsRectEmpty())
+            dc.BitBlt(band.left, band.top, band.Width(), band.Height(), &memory, band.left,
+                      band.top, SRCCOPY);
     memory.SelectObject(previous);
 }
 

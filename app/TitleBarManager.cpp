@@ -370,3 +370,13 @@ CString CTitleBarManager::GetDisplayAreaSizeText() {
         text.Format(L"%dx%d", canvas->width, canvas->height);
     return text;
 }
+
+std::array<CRect, 4> NonClientBands(const CRect& window, const CRect& client) {
+    CRect inner;
+    if (!inner.IntersectRect(&window, &client))
+        return {window, CRect(), CRect(), CRect()};
+    return {CRect(window.left, window.top, window.right, inner.top),
+            CRect(window.left, inner.bottom, window.right, window.bottom),
+            CRect(window.left, inner.top, inner.left, inner.bottom),
+            CRect(inner.right, inner.top, window.right, inner.bottom)};
+}

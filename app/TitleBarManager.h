@@ -6,6 +6,7 @@
 
 #include "platform/win/Rect.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -105,3 +106,8 @@ private:
 CTitleBarManager* GetTitleBarManager();
 // The frame's destructor: buttons, then the manager.
 void DeleteTitleBarManager();
+
+// The parts of the window's rectangle outside the client rectangle (both in window
+// coordinates): the bands above and below it across the whole width, then those left and right
+// of it. An empty band is an empty rectangle.
+std::array<CRect, 4> NonClientBands(const CRect& window, const CRect& client);

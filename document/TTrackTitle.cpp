@@ -63,6 +63,22 @@ void CTTrackTitle::Draw(CDC& dc, int scrollY, int isVirtual, const CString& name
         DrawToggles(dc, scrollY);
 }
 
+CRect CTTrackTitle::GetDrawnBounds() const {
+    CRect bounds = m_titleRect;
+    bounds.UnionRect(&bounds, &m_nameRect);
+    const auto addToggle = [&](const CRect& toggle, const CThemeImage* image) {
+        if (!image)
+            return;
+        const CRect drawn(toggle.TopLeft(), ThemeFrameSize(*image));
+        bounds.UnionRect(&bounds, &drawn);
+    };
+    addToggle(m_enableToggleRect, CUITheme::GetTrackEnableImage());
+    addToggle(m_enableToggleRect, CUITheme::GetTrackDisableImage());
+    addToggle(m_lockToggleRect, CUITheme::GetTrackLockImage());
+    addToggle(m_lockToggleRect, CUITheme::GetTrackUnlockImage());
+    return bounds;
+}
+
 void CTTrackTitle::DrawToggles(CDC& dc, int scrollY) const {
     if (!m_track)
         return;

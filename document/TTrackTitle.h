@@ -24,6 +24,9 @@ public:
     // the two toggles, each showing its hover frame while the track says so. A virtual track
     // with an empty name is a blank row of the column.
     void Draw(CDC& dc, int scrollY, int isVirtual, const CString& name) const;
+    // Every pixel Draw may change before the scroll shift (the name is clipped to its
+    // rectangle; each toggle's picture spans its frame from the toggle's corner).
+    CRect GetDrawnBounds() const;
 
     const CRect& GetTitleRect() const { return m_titleRect; }
     const CRect& GetNameRect() const { return m_nameRect; }

@@ -134,11 +134,17 @@ void CTrackTitleWnd::OnPaint() {
     CDC& dc = buffer.DC();
     dc.FillSolidRect(client, CUITheme::GetColor059());
     if (const CTDocument* document = Document()) {
+        const int scrollY = document->GetScrollY();
         for (int i = 0; i < document->GetChildCount(); ++i) {
             const auto* track = dynamic_cast<const CTTrack*>(document->GetChildAt(i).get());
-            if (track && track->GetType() == kElementTrack)
-                track->GetTitle().Draw(dc, document->GetScrollY(), track->IsVirtual(),
-                                       track->GetName());
+            if (!track || track->GetType() != kElementTrack)
+                continue;
+            // A title wholly above or below the column changes none of its pixels.
+            CRect drawn = track->GetTitle().GetDrawnBounds();
+            drawn.OffsetRect(0, -scrollY);
+            if (drawn.bottom <= client.top || drawn.top >= client.bottom)
+                continue;
+            track->GetTitle().Draw(dc, scrollY, track->IsVirtual(), track->GetName());
         }
     }
     const int line = CDpiScale::ScaleX(1);

@@ -4,6 +4,7 @@
 #include "platform/d2d/DrawingInputs.h"
 #include "platform/d2d/FastRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -537,6 +538,27 @@ public:
         const RectL reach = soft ? need : in.Intersect(need);
         const float lo_x = float(soft ? in.l - 1 : in.l), hi_x = float(soft ? in.r + 1 : in.r);
         const float lo_y = float(soft ? in.t - 1 : in.t), hi_y = float(soft ? in.b + 1 : in.b);
+        if (MapsCentreOntoCentre(inv) && !IsCubic(e)) {
+            // Each sample lands on a source pixel's centre, where the nearest and the bilinear
+            // samplers give that pixel as it is: it is copied, without the taps.
+            ForRows(area.t, area.b, [&](LONG y) {
+                float* o = out.At(area.l, y);
+                const float sy = float((y + 0.5) * inv.m[1][1] + inv.m[2][1]);
+                const bool row = sy >= lo_y && sy < hi_y;
+                const LONG iy = ClampL(LONG(std::floor(sy - 0.5f)), reach.t, reach.b - 1);
+                for (LONG x = area.l; x < area.r; ++x) {
+                    const float sx = float((x + 0.5) * inv.m[0][0] + inv.m[2][0]);
+                    float* px = o + 4 * (x - area.l);
+                    if (!row || sx < lo_x || sx >= hi_x) {
+                        px[0] = px[1] = px[2] = px[3] = 0.f;
+                        continue;
+                    }
+                    const LONG ix = ClampL(LONG(std::floor(sx - 0.5f)), reach.l, reach.r - 1);
+                    std::copy_n(src.At(ix, iy), 4, px);
+                }
+            });
+            return;
+        }
         ForRows(area.t, area.b, [&](LONG y) {
             float* o = out.At(area.l, y);
             for (LONG x = area.l; x < area.r; ++x) {
@@ -560,6 +582,19 @@ private:
     }
     static bool Soft(CEffect& e) {
         return e.Value<UINT32>(D2D1_2DAFFINETRANSFORM_PROP_BORDER_MODE) == D2D1_BORDER_MODE_SOFT;
+    }
+    static bool IsCubic(CEffect& e) {
+        const auto mode =
+            e.Value<D2D1_INTERPOLATION_MODE>(D2D1_2DAFFINETRANSFORM_PROP_INTERPOLATION_MODE);
+        return mode == D2D1_INTERPOLATION_MODE_CUBIC ||
+               mode == D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC;
+    }
+    // A shift by whole pixels, mirrored or not on either axis (the view's upright turn).
+    static bool MapsCentreOntoCentre(const Projective& m) {
+        const auto whole = [](double v) { return std::abs(v) < 1e6 && v == std::floor(v); };
+        return std::abs(m.m[0][0]) == 1 && std::abs(m.m[1][1]) == 1 && m.m[0][1] == 0 &&
+               m.m[1][0] == 0 && m.m[0][2] == 0 && m.m[1][2] == 0 && m.m[2][2] == 1 &&
+               whole(m.m[2][0]) && whole(m.m[2][1]);
     }
 };
 

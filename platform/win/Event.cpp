@@ -32,6 +32,8 @@ BOOL SetState(HANDLE handle, bool signalled) {
     {
         auto lock = CWaitableObject::LockState();
         event->Set(signalled);
+        if (signalled)
+            event->NotifyWaiters();
     }
     if (signalled)
         CWaitableObject::NotifyStateChanged();

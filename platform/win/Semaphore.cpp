@@ -100,6 +100,9 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) 
         auto lock = CWaitableObject::LockState();
         released =
             plain ? plain->Release(releaseCount, previous) : named->Release(releaseCount, previous);
+        if (released)
+            (plain ? static_cast<CWaitableObject&>(*plain) : static_cast<CWaitableObject&>(*named))
+                .NotifyWaiters();
     }
     if (!released) {
         SetLastError(ERROR_TOO_MANY_POSTS);

@@ -61,6 +61,7 @@ void RunThread(const std::shared_ptr<CThreadObject>& thread, const std::function
     {
         auto lock = CWaitableObject::LockState();
         thread->Finish(exitCode);
+        thread->NotifyWaiters();
     }
     CWaitableObject::NotifyStateChanged();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     IClock& clock = CurrentClock();
     const auto deadline = clock.Now() + std::chrono::milliseconds(milliseconds);
     auto lock = CWaitableObject::LockState();
+    // Woken by the objects waited for, not by every change in the process.
+    std::condition_variable woken;
+    const CWaitableObject::Registration registration(objects, woken);
     for (;;) {
         DWORD result = WAIT_FAILED;
         if (TrySatisfy(objects, waitAll != FALSE, result))
@@ -76,13 +80,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             wake = std::min(wake, object->SignalTime());
         if (milliseconds == INFINITE) {
             if (wake == std::chrono::nanoseconds::max())
-                CWaitableObject::StateChanged().wait(lock);
+                woken.wait(lock);
             else
-                clock.WaitUntil(CWaitableObject::StateChanged(), lock, wake);
+                clock.WaitUntil(woken, lock, wake);
             continue;
         }
         if (clock.Now() >= deadline)
             return WAIT_TIMEOUT;
-        clock.WaitUntil(CWaitableObject::StateChanged(), lock, std::min(wake, deadline));
+        clock.WaitUntil(woken, lock, std::min(wake, deadline));
     }
 }

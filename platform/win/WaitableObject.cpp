@@ -27,3 +27,23 @@ std::condition_variable& CWaitableObject::StateChanged() {
 void CWaitableObject::NotifyStateChanged() {
     State().changed.notify_all();
 }
+
+void CWaitableObject::NotifyWaiters() {
+    for (std::condition_variable* wake : m_waiters)
+        wake->notify_all();
+}
+
+CWaitableObject::Registration::Registration(
+    const std::vector<std::shared_ptr<CWaitableObject>>& objects, std::condition_variable& wake)
+    : m_objects(objects), m_wake(wake) {
+    for (const auto& object : m_objects)
+        object->m_waiters.push_back(&m_wake);
+}
+
+CWaitableObject::Registration::~Registration() {
+    for (const auto& object : m_objects) {
+        auto& waiters = object->m_waiters;
+        // One entry for each time this wait registered (an object may be named twice).
+        waiters.erase(std::find(waiters.begin(), waiters.end(), &m_wake));
+    }
+}

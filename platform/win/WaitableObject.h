@@ -4,9 +4,12 @@
 
 #include "platform/win/KernelObject.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class CWaitableObject : public CKernelObject {
 public:
@@ -20,8 +23,30 @@ public:
     virtual std::chrono::nanoseconds SignalTime() const { return std::chrono::nanoseconds::max(); }
 
     static std::unique_lock<std::mutex> LockState();
-    // Signalled whenever some object's state changed; waiters test their objects again.
+    // Signalled whenever some object's state changed; a thread made suspended waits on it
+    // for its start (waits for objects have their own, see Registration).
     static std::condition_variable& StateChanged();
     // Call after changing an object's state under LockState (with or without the lock held).
     static void NotifyStateChanged();
+
+    // With the state lock held: the threads waiting for this object (Register) test their
+    // objects again. Only they wake, not every waiting thread of the process.
+    void NotifyWaiters();
+    // A wait's own condition variable, registered with each object it waits for while it
+    // lives; made and destroyed with the state lock held.
+    class Registration {
+    public:
+        Registration(const std::vector<std::shared_ptr<CWaitableObject>>& objects,
+                     std::condition_variable& wake);
+        ~Registration();
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+
+    private:
+        const std::vector<std::shared_ptr<CWaitableObject>>& m_objects;
+        std::condition_variable& m_wake;
+    };
+
+private:
+    std::vector<std::condition_variable*> m_waiters; // under the state lock
 };

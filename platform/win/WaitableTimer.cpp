@@ -61,6 +61,7 @@ BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG period, v
     {
         auto lock = CWaitableObject::LockState();
         object->Arm(due);
+        object->NotifyWaiters();
     }
     // Waiters recompute when to wake.
     CWaitableObject::NotifyStateChanged();

@@ -475,3 +475,30 @@ TEST_F(CaptionButtonsTest, TitleIsCentredOrCutBetweenHelpAndMinimise) {
 }
 
 } // namespace
+
+// The title bar's picture is copied band by band around the client area: every pixel of the
+// window outside the client lies in exactly one band, and no pixel inside it in any.
+TEST(NonClientBandsTest, TheBandsTileTheWindowAroundTheClient) {
+    const CRect window(0, 0, 60, 40);
+    const CRect clients[] = {
+        {2, 12, 58, 38}, // a frame's borders and title bar
+        {0, 12, 60, 40}, // maximized: no borders
+        {0, 0, 60, 40},  // no non-client area
+        {70, 50, 90, 60} // outside the window
+    };
+    for (const CRect& client : clients) {
+        SCOPED_TRACE(testing::Message() << client.left << "," << client.top);
+        const std::array<CRect, 4> bands = NonClientBands(window, client);
+        int wrong = 0;
+        for (int y = window.top - 2; y < window.bottom + 2; ++y)
+            for (int x = window.left - 2; x < window.right + 2; ++x) {
+                int in = 0;
+                for (const CRect& band : bands)
+                    in += band.PtInRect(CPoint(x, y)) ? 1 : 0;
+                const bool outside =
+                    window.PtInRect(CPoint(x, y)) && !client.PtInRect(CPoint(x, y));
+                wrong += in != (outside ? 1 : 0);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}

@@ -141,4 +141,41 @@ TEST_F(TrackTitleTest, GripsMoveUpWithTheVerticalScroll) {
     EXPECT_TRUE(lastTrack->HitTestResizeGrip({50, 16}));
 }
 
+// What a title paints, at any height, with either toggle state, lies within the bounds the
+// track column tests before it paints a title: a title outside the column is skipped.
+TEST_F(TrackTitleTest, EveryPixelATitleDrawsLiesWithinItsDrawnBounds) {
+    EnsurePaintTheme();
+    constexpr COLORREF kPaper = RGB(1, 2, 3);
+    const struct Case {
+        const char* what;
+        int top, height, scroll;
+        bool enabled, locked;
+    } cases[] = {
+        {"ordinary", 40, 55, 0, true, false},
+        {"scrolled", 140, 80, 100, false, true},
+        {"shorter than its toggles", 60, 12, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lastTrack->SetEnabled(c.enabled);
+        lastTrack->SetLocked(c.locked);
+        CTTrackTitle& title = lastTrack->GetTitle();
+        title.Layout(CRect(0, c.top, 1000, c.top + c.height));
+        PaintCanvas canvas(200, 240, kPaper);
+        title.Draw(canvas.dc, c.scroll, /*isVirtual=*/0, L"Track with a long name");
+        CRect bounds = title.GetDrawnBounds();
+        bounds.OffsetRect(0, -c.scroll);
+        int changed = 0, outside = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 200; ++x) {
+                if (canvas.At(x, y) == kPaper)
+                    continue;
+                ++changed;
+                outside += !bounds.PtInRect(CPoint(x, y));
+            }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 } // namespace

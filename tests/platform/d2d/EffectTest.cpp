@@ -557,3 +557,57 @@ TEST_F(D2DTest, DrawingATallGraphInBandsGivesWhatDrawingItSliceBySliceGives) {
     });
     EXPECT_EQ(ReadFloat(whole.Get()), ReadFloat(slices.Get()));
 }
+
+// A shift by whole pixels, mirrored or not, puts every source pixel where it lands as it is, and
+// leaves transparent what it does not reach, for each border and sampler.
+TEST_F(D2DTest, AWholePixelMirrorOrShiftMovesEachPixelAsItIs) {
+    const UINT32 w = 13, h = 9, tw = w + 6, th = h + 4;
+    const auto pixels = RandomPixels(w, h, 21);
+    auto src = MakeBitmap(w, h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), w * 16);
+    struct Case {
+        const char* what;
+        float a, d, tx, ty; // x' = a x + tx, y' = d y + ty
+    };
+    const Case cases[] = {
+        {"shift", 1, 1, 3, 2},
+        {"upside down", 1, -1, 1, float(h + 2)},
+        {"mirrored", -1, 1, float(w + 4), 0},
+        {"both", -1, -1, float(w), float(h)},
+        {"part outside", 1, -1, -4, float(h - 3)},
+    };
+    const D2D1_INTERPOLATION_MODE modes[] = {D2D1_INTERPOLATION_MODE_LINEAR,
+                                             D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+                                             D2D1_INTERPOLATION_MODE_CUBIC};
+    for (const Case& c : cases)
+        for (const UINT32 border : {UINT32(D2D1_BORDER_MODE_SOFT), UINT32(D2D1_BORDER_MODE_HARD)})
+            for (const D2D1_INTERPOLATION_MODE mode : modes) {
+                SCOPED_TRACE(testing::Message()
+                             << c.what << " border " << border << " mode " << int(mode));
+                auto e = Effect(CLSID_D2D12DAffineTransform);
+                e->SetInput(0, src.Get());
+                const D2D1_MATRIX_3X2_F m{c.a, 0, 0, c.d, c.tx, c.ty};
+                ASSERT_EQ(e->SetValue(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX, m), S_OK);
+                ASSERT_EQ(e->SetValue(D2D1_2DAFFINETRANSFORM_PROP_BORDER_MODE, border), S_OK);
+                ASSERT_EQ(e->SetValue(D2D1_2DAFFINETRANSFORM_PROP_INTERPOLATION_MODE, mode), S_OK);
+                ComPtr<ID2D1Image> out;
+                e->GetOutput(&out);
+                auto target = MakeBitmap(tw, th, DXGI_FORMAT_R32G32B32A32_FLOAT);
+                Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+                const auto got = ReadFloat(target.Get());
+                std::size_t wrong = 0;
+                for (UINT32 y = 0; y < th; ++y)
+                    for (UINT32 x = 0; x < tw; ++x) {
+                        // The source pixel whose centre lands on this one's.
+                        const long sx = std::lround((x + 0.5f - c.tx) / c.a - 0.5f);
+                        const long sy = std::lround((y + 0.5f - c.ty) / c.d - 0.5f);
+                        const bool inside = sx >= 0 && sx < long(w) && sy >= 0 && sy < long(h);
+                        for (int ch = 0; ch < 4; ++ch) {
+                            const float want =
+                                inside ? pixels[(std::size_t(sy) * w + std::size_t(sx)) * 4 + ch]
+                                       : 0.f;
+                            wrong += got[(std::size_t(y) * tw + x) * 4 + ch] != want;
+                        }
+                    }
+                EXPECT_EQ(wrong, 0u);
+            }
+}

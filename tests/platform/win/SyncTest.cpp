@@ -540,3 +540,51 @@ TEST(Thread, AHigherPriorityShortensTheCallersSliceAndTimerSlackAndNormalGivesTh
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
 }
+
+namespace {
+
+// The system clock, counting the waits made against it.
+class CountingClock final : public IClock {
+public:
+    std::chrono::nanoseconds Now() const override { return CSystemClock::Instance().Now(); }
+    void WaitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                   std::chrono::nanoseconds deadline) override {
+        ++waits;
+        CSystemClock::Instance().WaitUntil(wake, lock, deadline);
+    }
+    void SleepUntil(std::chrono::nanoseconds deadline) override {
+        CSystemClock::Instance().SleepUntil(deadline);
+    }
+    std::atomic<int> waits{0};
+};
+
+} // namespace
+
+// A waiting thread sleeps through the signals of objects it does not wait for (each woke every
+// waiter of the process, which then tested its objects and slept again), and still wakes for its
+// own.
+TEST(Wait, AWaiterSleepsThroughTheSignalsOfOtherObjects) {
+    CountingClock clock;
+    const CClockOverride use(clock);
+    auto mine = NewEvent(true);
+    auto other = NewEvent(false);
+    auto semaphore = NewSemaphore(0, 1);
+    DWORD result = WAIT_FAILED;
+    std::thread waiter([&] { result = WaitForSingleObject(mine.get(), 60000); });
+    for (int i = 0; i < 1000 && clock.waits.load() == 0; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(clock.waits.load(), 1);
+    for (int round = 0; round < 20; ++round) {
+        SetEvent(other.get());
+        EXPECT_EQ(WaitForSingleObject(other.get(), 0), WAIT_OBJECT_0);
+        ReleaseSemaphore(semaphore.get(), 1, nullptr);
+        EXPECT_EQ(WaitForSingleObject(semaphore.get(), 0), WAIT_OBJECT_0);
+        std::this_thread::sleep_for(2ms);
+    }
+    const int waitsBeforeMine = clock.waits.load();
+    SetEvent(mine.get());
+    waiter.join();
+    EXPECT_EQ(result, WAIT_OBJECT_0);
+    // The zero time-outs above return before waiting; one more allows a spurious wake.
+    EXPECT_LE(waitsBeforeMine, 2);
+}
