@@ -66,6 +66,12 @@ set(RF_TEST_LIST_TIMEOUT 120)
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestPchHeaders.cmake)
 
+# A test program compiles its sources a batch at a time, one translation unit each: the headers,
+# inline functions and templates they share were most of each source's compile time. Off, each
+# source compiles on its own, quicker for editing one file.
+option(RF_UNITY_TESTS "Compile the test programs' sources in batches (unity build)" ON)
+set(RF_UNITY_TESTS_BATCH 8 CACHE STRING "Sources in one batch of a test program's unity build")
+
 function(rf_add_test name)
   # OWN_PCH: a program whose libraries make it position-independent the library way (Qt's -fPIC)
   # cannot use the shared precompiled header and compiles one of its own. A program with a list
@@ -101,6 +107,17 @@ function(rf_add_test name)
     target_precompile_headers(${name} REUSE_FROM rf_test_pch)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(RF_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${RF_UNITY_TESTS_BATCH})
+    # The sources that must not see the Windows types must not see the other sources either.
+    foreach(source IN LISTS ARG_SOURCES)
+      get_filename_component(path ${source} ABSOLUTE)
+      if(path IN_LIST RF_TEST_PCH_SKIP)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   if(ARG_CASES_APART)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

@@ -180,6 +180,8 @@ TEST(DevelopParamQueries, AnswerAsTheirConditionsSay) {
         {"tuning brush live", QR(NeedsToneStage),
          [](auto& p, auto&) { LiveSharpness(p.TuningBrushes, 5); }, 1},
     };
+#undef QR
+#undef Q
     for (const Case& c : cases) {
         CDevelopParams params;
         DevelopRenderRequest request;

@@ -14,6 +14,7 @@
 #include "platform/mfc/WinGdi.h"
 #include "platform/win/TextConversion.h"
 #include "tests/engine/TestMediaWriter.h"
+#include "tests/document/JsonTestSupport.h"
 
 #include <chrono>
 #include <json/writer.h>
@@ -21,14 +22,7 @@
 
 namespace {
 
-constexpr COLORREF kPaper = RGB(255, 0, 255);
 constexpr COLORREF kFrame = RGB(30, 160, 60);
-
-std::string Show(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
 
 CDIBPtr SolidFrame(int width, int height, COLORREF colour) {
     CreateDIBFactory();
@@ -43,14 +37,6 @@ CDIBPtr SolidFrame(int width, int height, COLORREF colour) {
         }
     }
     return picture;
-}
-
-COLORREF Over(COLORREF top, COLORREF bottom, double alpha) {
-    const auto mix = [alpha](int t, int b) {
-        return static_cast<BYTE>(t * alpha + b * (1 - alpha) + 0.5);
-    };
-    return RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
-               mix(GetBValue(top), GetBValue(bottom)));
 }
 
 // The video item is 20 s of 1920 x 1080 with sound unless a test probes another.
@@ -148,7 +134,7 @@ TEST_F(VideoClipTest, TheProjectFormReadsBackEqual) {
     EXPECT_EQ(read.GetInPoint(), CTimeStamp(2, 5));
     Json::Value again;
     read.WriteJson(again, 0);
-    EXPECT_EQ(Show(again), Show(written));
+    EXPECT_EQ(JsonLine(again), JsonLine(written));
 }
 
 TEST_F(VideoClipTest, FitAndDisplaySizesFollowTheRotation) {

@@ -145,6 +145,10 @@ std::vector<Kind> Kinds() {
                  RF_M(BR, BlurType, L"blurType", L"BlurType", Int, 0)}),
     };
 }
+#undef RF_KIND
+#undef RF_F
+#undef RF_I
+#undef RF_M
 
 // A value other than the default that every type holds exactly (for a flag: its other state).
 double Other(const Member& m, int salt) {

@@ -24,21 +24,8 @@ using namespace QorVE;
 using namespace rf::testmedia;
 namespace fs = std::filesystem;
 
-fs::path FreshFolder(const std::string& name) {
-    const fs::path folder = fs::path(ScratchFolder()) / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-ComPtr<QorVEMediaInfo> Probe(const std::string& path) {
-    const std::wstring wide = Utf8ToWide(path);
-    return ComPtr<QorVEMediaInfo>(
-        GetQorVedioEngine(kEngineModelMain)->OpenMediaInfo(wide.c_str(), 0), kAdopt);
 }
 
 bool RunJob(IQorVEUnknown* option) {

@@ -107,7 +107,7 @@ std::string ShortWav() {
     return bytes;
 }
 
-class RecordingShell : public IAppShellServices {
+class ImportRecordingShell : public IAppShellServices {
 public:
     void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
                           int checkDrives) override {
@@ -216,7 +216,7 @@ protected:
     TempFolder wav;
     ScopedEnv captureWav{"RF_TEST_CAPTURE_WAV", wav.File("take.wav")};
     TempFolder target;
-    RecordingShell shell;
+    ImportRecordingShell shell;
     RecordingWnd parent;
     std::unique_ptr<CAudioRecorderWnd> page;
     HDEVNOTIFY notification = nullptr;

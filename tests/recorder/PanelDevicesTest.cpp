@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TestMonitor Monitor(int left, int top, int width, int height, bool primary) {
-    const RECT r{left, top, left + width, top + height};
-    return TestMonitor{r, r, primary};
-}
-
 // Pumps until done() holds, for at most about ten seconds of real time.
 bool PumpUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 2000; ++i) {
