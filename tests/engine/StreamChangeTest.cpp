@@ -1,6 +1,7 @@
 // Streams whose layout, size or rate a damaged or unusual file gets wrong: sound that changes its
 // channel layout between frames, pictures that change their size, and absurd sound rates.
 #include "engine/AudioDecoder.h"
+#include "engine/FfmpegHolders.h"
 #include "engine/MediaFile.h"
 #include "engine/VideoDecoder.h"
 #include "engine_api/ComPtr.h"
@@ -26,18 +27,9 @@ namespace {
 using namespace QorVE;
 using rf::testmedia::ScratchFolder;
 
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
-using Packet = std::unique_ptr<AVPacket, PacketFree>;
+using Codec = impl::CodecContextPtr;
+using Frame = impl::FramePtr;
+using Packet = impl::PacketPtr;
 
 // Sends frame (null: the end) and appends every packet the encoder gives to out.
 bool Encode(AVCodecContext* codec, const AVFrame* frame, std::string& out) {

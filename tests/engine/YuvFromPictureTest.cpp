@@ -32,10 +32,10 @@ struct FilledPlanes {
 };
 
 // A bottom-up picture as the engine keeps it: row 0 in memory is the bottom row shown.
-struct Picture {
+struct BgraPicture {
     int width, height;
     std::vector<std::uint8_t> bytes;
-    Picture(int w, int h) : width(w), height(h), bytes(static_cast<size_t>(w) * h * 4) {}
+    BgraPicture(int w, int h) : width(w), height(h), bytes(static_cast<size_t>(w) * h * 4) {}
     std::uint8_t* Shown(int x, int y) {
         return bytes.data() + (static_cast<size_t>(height - 1 - y) * width + x) * 4;
     }
@@ -75,7 +75,7 @@ TEST(YuvFromPictureTest, PureColoursGiveTheirStudioRangeValues) {
         SCOPED_TRACE(testing::Message()
                      << int(c.matrix) << ": " << int(c.b) << "," << int(c.g) << "," << int(c.r));
         for (int width : {2, 40}) { // the plain loop and the vector one
-            Picture picture(width, 2);
+            BgraPicture picture(width, 2);
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < width; ++x) {
                     std::uint8_t* p = picture.Shown(x, y);
@@ -93,7 +93,7 @@ TEST(YuvFromPictureTest, PureColoursGiveTheirStudioRangeValues) {
 
 TEST(YuvFromPictureTest, ChromaIsTheMeanOfItsPixelsWithTheLastRepeated) {
     // 3 x 3, shown top-down: blue rises to the right and downwards.
-    Picture picture(3, 3);
+    BgraPicture picture(3, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) {
             std::uint8_t* p = picture.Shown(x, y);
@@ -123,7 +123,7 @@ TEST(YuvFromPictureTest, VectorFormMatchesThePlainOneOnOddSides) {
                     SCOPED_TRACE(testing::Message()
                                  << width << " x " << height << ", vectors up to " << widest
                                  << " bits, matrix " << int(matrix));
-                    Picture picture(width, height);
+                    BgraPicture picture(width, height);
                     for (std::uint8_t& b : picture.bytes)
                         b = static_cast<std::uint8_t>(random());
                     FilledPlanes fast(width, height), plain(width, height);

@@ -10,16 +10,6 @@
 
 namespace {
 
-std::uint64_t PixelAt(const CDIBPtr& dib, int x, int y) {
-    const BYTE* row = dib->GetRow(dib->GetHeight() - 1 - y);
-    const int bits = dib->GetBitCount();
-    if (bits < 8)
-        return (row[x * bits / 8] >> (8 - bits - x * bits % 8)) & ((1u << bits) - 1);
-    std::uint64_t v = 0;
-    std::memcpy(&v, row + x * bits / 8, std::size_t(bits / 8));
-    return v;
-}
-
 class CropTest : public FactoryTest {
 protected:
     CDIBPtr Noise(int w, int h, int bits, BOOL gray16 = FALSE) {

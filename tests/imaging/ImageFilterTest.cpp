@@ -157,9 +157,6 @@ TEST_F(ImageFilterTest, ResampleReductionAveragesAndEnlargementInterpolates) {
 }
 
 namespace {
-int Refuse(void*, UINT, UINT) {
-    return 0;
-}
 } // namespace
 
 TEST_F(ImageFilterTest, ResampleStopsWhenTheProgressRefuses) {
@@ -167,7 +164,7 @@ TEST_F(ImageFilterTest, ResampleStopsWhenTheProgressRefuses) {
     CResample filter;
     CResampleParams params;
     params.targetWidth = params.targetHeight = 4;
-    params.progress = Refuse;
+    params.progress = RefuseProgress;
     CDIBPtr out;
     out = filter.Run(source, params);
     EXPECT_FALSE(out);

@@ -10,17 +10,6 @@
 
 namespace {
 
-// The value of pixel x of picture row y (from the top), whatever the depth.
-std::uint64_t PixelAt(const CDIBPtr& dib, int x, int y) {
-    const BYTE* row = dib->GetRow(dib->GetHeight() - 1 - y);
-    const int bits = dib->GetBitCount();
-    if (bits < 8)
-        return (row[x * bits / 8] >> (8 - bits - x * bits % 8)) & ((1u << bits) - 1);
-    std::uint64_t v = 0;
-    std::memcpy(&v, row + x * bits / 8, std::size_t(bits / 8));
-    return v;
-}
-
 class OrientationTest : public FactoryTest {
 protected:
     CDIBPtr Noise(int w, int h, int bits) {
@@ -33,11 +22,7 @@ protected:
     }
 };
 
-int Refuse(void*, UINT, UINT) {
-    return 0;
-}
-
-int Collect(void* user, UINT done, UINT total) {
+int CollectOfHundred(void* user, UINT done, UINT total) {
     EXPECT_EQ(total, 100u);
     static_cast<std::vector<UINT>*>(user)->push_back(done);
     return 1;
@@ -140,16 +125,16 @@ TEST_F(OrientationTest, QuarterTurnsReportFromOneThreadAndStopOnRefusal) {
     CDIBPtr source = Noise(40, 200, 24);
     CDIBPtr target = Make(200, 40, 24);
     std::vector<UINT> seen;
-    ASSERT_EQ(RotateDIBRightAngleInto(source, target, 90, Collect, &seen, 0, 1), 1);
+    ASSERT_EQ(RotateDIBRightAngleInto(source, target, 90, CollectOfHundred, &seen, 0, 1), 1);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 100u);
     for (std::size_t i = 1; i < seen.size(); ++i)
         EXPECT_GT(seen[i], seen[i - 1]);
-    EXPECT_EQ(RotateDIBRightAngleInto(source, target, 270, Refuse, nullptr, 0, 1), 0);
+    EXPECT_EQ(RotateDIBRightAngleInto(source, target, 270, RefuseProgress, nullptr, 0, 1), 0);
     seen.clear();
-    ASSERT_EQ(RotateDIBRightAngleInto(source, Make(40, 200, 24), 0, Collect, &seen, 0, 1), 1);
+    ASSERT_EQ(RotateDIBRightAngleInto(source, Make(40, 200, 24), 0, CollectOfHundred, &seen, 0, 1), 1);
     EXPECT_TRUE(seen.empty());
-    EXPECT_EQ(CopyDIBFlipped(source, Make(40, 200, 24), 1, 1, Refuse, nullptr, 0, 1), 0);
+    EXPECT_EQ(CopyDIBFlipped(source, Make(40, 200, 24), 1, 1, RefuseProgress, nullptr, 0, 1), 0);
 }
 
 TEST_F(OrientationTest, QuarterTurnsDoNotDependOnTheThreadCount) {
