@@ -83,11 +83,6 @@ bool PumpUntil(const std::function<bool()>& done) {
     return false;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A short stereo 16-bit WAV file: a RIFF header and a tenth of a second of a ramp.
 std::string ShortWav() {
     const std::uint32_t frames = 4410, data = frames * 4;
