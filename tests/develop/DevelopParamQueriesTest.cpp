@@ -24,7 +24,7 @@ void LiveSharpness(LocalAdjustmentList& list, int sharpness) {
 #define Q(name) [](const CDevelopParams& p, const DevelopRenderRequest&) { return p.name(); }
 #define QR(name) [](const CDevelopParams& p, const DevelopRenderRequest& r) { return p.name(r); }
 
-struct Case {
+struct QueryCase {
     const char* what;
     Query query;
     Change change;
@@ -33,7 +33,7 @@ struct Case {
 
 TEST(DevelopParamQueries, AnswerAsTheirConditionsSay) {
     CreateDIBFactory();
-    const Case cases[] = {
+    const QueryCase cases[] = {
         // Defaults: nothing to do.
         {"aberration, defaults", Q(NeedsAberrationCorrection), [](auto&, auto&) {}, 0},
         {"crop, defaults", Q(IsCropped), [](auto&, auto&) {}, 0},
@@ -182,7 +182,7 @@ TEST(DevelopParamQueries, AnswerAsTheirConditionsSay) {
     };
 #undef QR
 #undef Q
-    for (const Case& c : cases) {
+    for (const QueryCase& c : cases) {
         CDevelopParams params;
         DevelopRenderRequest request;
         c.change(params, request);

@@ -49,7 +49,7 @@ TEST_F(CropTest, EveryListedFormatIsCutPixelByPixelFromOddLefts) {
             ASSERT_EQ(out->GetHeight(), r.bottom - r.top);
             for (int y = 0; y < out->GetHeight(); ++y)
                 for (int x = 0; x < out->GetWidth(); ++x)
-                    ASSERT_EQ(PixelAt(out, x, y), PixelAt(in, r.left + x, r.top + y))
+                    ASSERT_EQ(PixelValueAt(out, x, y), PixelValueAt(in, r.left + x, r.top + y))
                         << x << ", " << y;
             if (d.bits < 8) {
                 const int used = out->GetWidth() * d.bits;
@@ -89,7 +89,7 @@ TEST_F(CropTest, AlphaOfSixtyFourBitsIsCutWithTheColour) {
     ASSERT_TRUE(out.Get());
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(PixelAt(out, x, y) >> 48, PixelAt(in, 2 + x, 1 + y) >> 48);
+            EXPECT_EQ(PixelValueAt(out, x, y) >> 48, PixelValueAt(in, 2 + x, 1 + y) >> 48);
 }
 
 TEST_F(CropTest, ProgressOverFiftyRowsIsEveryEvenPercentAndARefusalEmpties) {

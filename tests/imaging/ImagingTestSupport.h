@@ -3,6 +3,7 @@
 
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "platform/win/ParallelRows.h"
 
 #include <cstdint>
 #include <cstring>
@@ -28,13 +29,22 @@ protected:
 };
 
 // Writes a 24-bit pixel (x, stored row y) as B, G, R.
+// Threads of every loop while it lives.
+class ThreadLimit {
+public:
+    explicit ThreadLimit(int n) { rfpar::SetThreadLimit(n); }
+    ~ThreadLimit() { rfpar::SetThreadLimit(0); }
+    ThreadLimit(const ThreadLimit&) = delete;
+    ThreadLimit& operator=(const ThreadLimit&) = delete;
+};
+
 // A progress callback that stops the work at its first report.
 inline int RefuseProgress(void*, UINT, UINT) {
     return 0;
 }
 
 // The value of pixel x of picture row y (from the top), whatever the depth.
-inline std::uint64_t PixelAt(const CDIBPtr& dib, int x, int y) {
+inline std::uint64_t PixelValueAt(const CDIBPtr& dib, int x, int y) {
     const BYTE* row = dib->GetRow(dib->GetHeight() - 1 - y);
     const int bits = dib->GetBitCount();
     if (bits < 8)

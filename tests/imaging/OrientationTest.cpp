@@ -48,7 +48,7 @@ TEST_F(OrientationTest, TurnsMovePixelByPixelAtEveryDepthOnOddSizes) {
                         sx = w - 1 - tx, sy = h - 1 - ty;
                     else if (angle == 270)
                         sx = w - 1 - ty, sy = tx;
-                    ASSERT_EQ(PixelAt(target, tx, ty), PixelAt(source, sx, sy)) << tx << "," << ty;
+                    ASSERT_EQ(PixelValueAt(target, tx, ty), PixelValueAt(source, sx, sy)) << tx << "," << ty;
                 }
             if (bits < 8 && angle != 0) { // a turn's padding bits are zero; 0 copies rows
                 const int used = target->GetWidth() * bits;
@@ -71,7 +71,7 @@ TEST_F(OrientationTest, FlipsMovePixelByPixelAtEveryDepth) {
                     CopyDIBFlipped(source, target, mirror, upsideDown, nullptr, nullptr, 0, 1), 1);
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x)
-                        ASSERT_EQ(PixelAt(target, x, y), PixelAt(source, mirror ? w - 1 - x : x,
+                        ASSERT_EQ(PixelValueAt(target, x, y), PixelValueAt(source, mirror ? w - 1 - x : x,
                                                                  upsideDown ? h - 1 - y : y));
             }
 }
@@ -118,7 +118,7 @@ TEST_F(OrientationTest, AnglesNormaliseWithTheDividendsSign) {
     EXPECT_EQ(turned.cy, 3);
     CDIBPtr target = Make(2, 3, 24);
     ASSERT_EQ(RotateDIBRightAngleInto(source, target, 90, nullptr, nullptr, 0, 1), 1);
-    EXPECT_EQ(PixelAt(target, 1, 0), PixelAt(source, 0, 0));
+    EXPECT_EQ(PixelValueAt(target, 1, 0), PixelValueAt(source, 0, 0));
 }
 
 TEST_F(OrientationTest, QuarterTurnsReportFromOneThreadAndStopOnRefusal) {
