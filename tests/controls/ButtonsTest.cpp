@@ -17,8 +17,8 @@ class ButtonTest : public ControlTest {
 protected:
     template <class Button>
     void Make(Button& b, DWORD style = 0) {
-        ASSERT_TRUE(
-            b.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | style, kButtonRect, &parent, kButtonId));
+        ASSERT_TRUE(b.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | style, kButtonRect,
+                             &parent, kButtonId));
     }
     // The middle of the button, where a centred 20 x 20 frame lies.
     static COLORREF Middle(const CWnd& b) { return Pixel(b.GetSafeHwnd(), 30, 15); }
@@ -31,7 +31,8 @@ protected:
 
 TEST_F(ButtonTest, RoundButtonShowsTheFrameOfEachState) {
     CRoundButton b;
-    b.SetImage(FALSE, MakeStrip(20, 20, kFourFrames), CSize(80, 20), 4, 1, kButtonBackground, L"", 0);
+    b.SetImage(FALSE, MakeStrip(20, 20, kFourFrames), CSize(80, 20), 4, 1, kButtonBackground, L"",
+               0);
     Make(b);
     EXPECT_EQ(Middle(b), kRed);
     EXPECT_EQ(Pixel(b.GetSafeHwnd(), 2, 2), kButtonBackground);
@@ -51,8 +52,8 @@ TEST_F(ButtonTest, RoundButtonShowsTheFrameOfEachState) {
 
 TEST_F(ButtonTest, ShortStripsFallBackToFrameZero) {
     CRoundButton round;
-    round.SetImage(FALSE, MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kButtonBackground, L"",
-                   0);
+    round.SetImage(FALSE, MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kButtonBackground,
+                   L"", 0);
     Make(round);
     round.SetCheck(TRUE);
     EXPECT_EQ(Middle(round), kRed) << "frame 3 of a two-frame strip";
@@ -70,8 +71,8 @@ TEST_F(ButtonTest, ShortStripsFallBackToFrameZero) {
 
 TEST_F(ButtonTest, VerticalStripsAreCutAlongY) {
     CRoundButton b;
-    b.SetImage(FALSE, MakeStrip(20, 20, kFourFrames, false), CSize(20, 80), 4, 0, kButtonBackground, L"",
-               0);
+    b.SetImage(FALSE, MakeStrip(20, 20, kFourFrames, false), CSize(20, 80), 4, 0, kButtonBackground,
+               L"", 0);
     Make(b);
     EXPECT_EQ(b.GetFrameWidth(), 20);
     EXPECT_EQ(b.GetFrameHeight(), 20);
@@ -128,7 +129,8 @@ TEST_F(ButtonTest, DoubleClickCountsAsTwoClicks) {
 
 TEST_F(ButtonTest, ToggleFlipsAtButtonDownEvenWithoutAClick) {
     CRoundButton b;
-    b.SetImage(TRUE, MakeStrip(20, 20, kFourFrames), CSize(80, 20), 4, 1, kButtonBackground, L"", 0);
+    b.SetImage(TRUE, MakeStrip(20, 20, kFourFrames), CSize(80, 20), 4, 1, kButtonBackground, L"",
+               0);
     Make(b);
     test::PressMouse(test::Button::Left, Inside(b), clock += 1000);
     test::PumpMessages();
@@ -194,8 +196,8 @@ TEST_F(ButtonTest, ToolButtonAttachedToADialogControlStartsWithTheDisabledLook) 
     ASSERT_TRUE(
         plain.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, kButtonRect, &parent, kButtonId));
     CRFButton tool;
-    tool.SetImage(MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kButtonBackground, RGB(1, 2, 3),
-                  RGB(4, 5, 6), RGB(7, 8, 9), RGB(250, 250, 250), L"Tool");
+    tool.SetImage(MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kButtonBackground,
+                  RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), RGB(250, 250, 250), L"Tool");
     ASSERT_TRUE(tool.SubclassDlgItem(kButtonId, &parent));
     EXPECT_EQ(tool.GetStyle() & BS_TYPEMASK, BS_OWNERDRAW);
     EXPECT_EQ(Middle(tool), kGreen);
@@ -251,7 +253,8 @@ TEST_F(ButtonTest, CheckButtonTextTakesNoPrefix) {
 
 TEST_F(ButtonTest, ModeButtonIsCheckedByAClickAndUncheckedOnlyByItsOwner) {
     CRFCheckButton mode;
-    mode.SetImage(MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kButtonBackground, L"Mode");
+    mode.SetImage(MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kButtonBackground,
+                  L"Mode");
     Make(mode);
     Click(Inside(mode), Outside(mode));
     EXPECT_FALSE(mode.IsChecked());
@@ -269,8 +272,8 @@ TEST_F(ButtonTest, RoundButtonTextFollowsItsAlignment) {
     for (int alignment : {0, 1, 2, 3, 5}) {
         SCOPED_TRACE(alignment);
         CRoundButton b;
-        b.SetImage(FALSE, MakeStrip(60, 30, {kButtonBackground}), CSize(60, 30), 1, 1, kButtonBackground, L"WW",
-                   alignment);
+        b.SetImage(FALSE, MakeStrip(60, 30, {kButtonBackground}), CSize(60, 30), 1, 1,
+                   kButtonBackground, L"WW", alignment);
         Make(b);
         b.SetTextFont(700, 14);
         b.Invalidate();

@@ -98,8 +98,8 @@ std::string Hex(COLORREF c) {
 class TextPosWndTest : public ControlTest {
 protected:
     void Make(CRFTextPosWnd& control) {
-        ASSERT_TRUE(
-            control.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kControlRect, &parent, kTextPosId));
+        ASSERT_TRUE(control.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kControlRect, &parent,
+                                   kTextPosId));
     }
     CString Picture(const std::string& name, int width, int height, COLORREF colour,
                     int alpha = 255) {
@@ -271,7 +271,8 @@ TEST_F(TextPosWndTest, OpacityPreviewBlendsThePictureCentredAtItsOwnSize) {
             EXPECT_EQ(At(control, p.x, p.y), kTextPosBackground) << p.x << "," << p.y;
         EXPECT_EQ(control.GetBlendFunction().SourceConstantAlpha, opacity * 255 / 100);
     }
-    EXPECT_EQ(Mix(kPicture, kTextPosBackground, 127), Mix(kPicture, kTextPosBackground, 50 * 255 / 100));
+    EXPECT_EQ(Mix(kPicture, kTextPosBackground, 127),
+              Mix(kPicture, kTextPosBackground, 50 * 255 / 100));
 }
 
 TEST_F(TextPosWndTest, OpacityPreviewShrinksALargePictureButNeverEnlarges) {

@@ -14,7 +14,8 @@ const COLORREF kTextBackground = RGB(20, 30, 40);
 class TextTest : public ControlTest {
 protected:
     void Make(CRFStatic& s) {
-        ASSERT_TRUE(s.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kTextRect, &parent, kTextId));
+        ASSERT_TRUE(
+            s.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kTextRect, &parent, kTextId));
         s.SetBkColor(kTextBackground);
     }
     // Pixels that differ from the colour, in a client rectangle of the window.
@@ -242,8 +243,8 @@ TEST_F(TextTest, GroupBoxInsideShowsTheParent) {
                                RECT{100, 100, 500, 400}, nullptr, 0));
     owner.Invalidate();
     CRFGroupBox box;
-    ASSERT_TRUE(
-        box.Create(L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{10, 60, 310, 160}, &owner, kTextId));
+    ASSERT_TRUE(box.Create(L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{10, 60, 310, 160}, &owner,
+                           kTextId));
     box.SetCaption(L"Inside", RGB(0, 255, 0), RGB(255, 0, 0));
     box.Invalidate();
     EXPECT_EQ(Pixel(box.GetSafeHwnd(), 150, 50), RGB(0, 0, 140));

@@ -14,8 +14,8 @@ constexpr UINT kThemedButtonId = 901;
 class ThemedButtonTest : public ControlTest {
 protected:
     void Make(CThemedButton& b, DWORD type, const wchar_t* text) {
-        ASSERT_TRUE(
-            b.Create(text, WS_CHILD | WS_VISIBLE | type, RECT{10, 10, 130, 40}, &parent, kThemedButtonId));
+        ASSERT_TRUE(b.Create(text, WS_CHILD | WS_VISIBLE | type, RECT{10, 10, 130, 40}, &parent,
+                             kThemedButtonId));
         b.SetTheme(CThemedButton::kDarkTheme);
     }
     std::vector<WORD> Notes() const { return parent.Notifications(kThemedButtonId); }

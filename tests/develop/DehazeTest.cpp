@@ -114,8 +114,9 @@ TEST_F(DehazeTest, EffectBindingsAndFaces) {
     EXPECT_EQ(effect->GetValue<UINT32>(Dehaze::PropQualityLevel), 7u);
     EXPECT_EQ(effect->SetValue(Dehaze::PropQualityLevel, D2D1_VECTOR_2F{}), E_INVALIDARG);
     // Sizes and a buffer that is too small.
-    for (const auto& [index, size] :
-         {std::pair{Dehaze::PropAmount, 4u}, {Dehaze::PropImageSize, 8u}, {Dehaze::PropQualityLevel, 4u}})
+    for (const auto& [index, size] : {std::pair{Dehaze::PropAmount, 4u},
+                                      {Dehaze::PropImageSize, 8u},
+                                      {Dehaze::PropQualityLevel, 4u}})
         EXPECT_EQ(effect->GetValueSize(index), size) << index;
     BYTE buffer[8];
     UINT32 actual = 0;

@@ -233,7 +233,8 @@ TEST_F(CameraColorTest, ASyntheticCameraRendersItsPatchesToTheirColours) {
         for (const auto& p : patches) {
             const dng_vector xyz = srgbD65 * dng_vector(p[0], p[1], p[2]);
             const dng_vector expected = exposure * (toD50 * xyz);
-            EXPECT_LT(StateDeltaE(render(xyz), expected), 0.05) << p[0] << " " << p[1] << " " << p[2];
+            EXPECT_LT(StateDeltaE(render(xyz), expected), 0.05)
+                << p[0] << " " << p[1] << " " << p[2];
         }
     }
 }
@@ -482,7 +483,8 @@ TEST_F(ToneTablesTest, FillTablesGlobalAndLocal) {
         ASSERT_EQ(local[n * 256], 0) << n; // column 0
         for (int j = 1; j < 256; j += 9) {
             const double s = (j / 256.0) * (j / 256.0);
-            ASSERT_EQ(local[n * 256 + j], Clamp16(fill(256.0 * n / kStateMax, s) * kStateMax)) << n << " " << j;
+            ASSERT_EQ(local[n * 256 + j], Clamp16(fill(256.0 * n / kStateMax, s) * kStateMax))
+                << n << " " << j;
         }
     }
     EXPECT_TRUE(std::equal(local + 255 * 256, local + 256 * 256, local + 256 * 256));

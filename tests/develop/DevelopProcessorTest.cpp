@@ -226,7 +226,8 @@ TEST_F(DevelopProcessorTest, ARepeatedLocalContrastPreparationDoesNothing) {
     CLocalContrastEnhancement direct;
     ASSERT_EQ(direct.ComputeLocalLevels(image, 15, 3, 1, 2, 0, nullptr, nullptr, 0, 1, nullptr), 1);
     EXPECT_EQ(DibBytes(direct.GetBlackLevelMap()), DibBytes(black));
-    EXPECT_EQ(DibBytes(direct.GetWhiteLevelMap()), DibBytes(p.LocalContrastFilter.GetWhiteLevelMap()));
+    EXPECT_EQ(DibBytes(direct.GetWhiteLevelMap()),
+              DibBytes(p.LocalContrastFilter.GetWhiteLevelMap()));
 
     // Camera data is first rendered by the RAW colour stage, which takes camera planes only.
     CDevelopProcessor raw;
@@ -469,8 +470,8 @@ protected:
             CopyRawInfo(settings, *result.rawInfo);
             info = settings.rawInfo;
             if (ReadDecoded(result.packedDib, dib) == 0 && dib.bits == 64) {
-                sensor =
-                    ProcessorFactory()->GetDIB(dib.width, dib.height, 64, 0, nullptr, nullptr, FALSE, 0);
+                sensor = ProcessorFactory()->GetDIB(dib.width, dib.height, 64, 0, nullptr, nullptr,
+                                                    FALSE, 0);
                 for (int y = 0; y < dib.height; ++y)
                     for (int x = 0; x < dib.width; ++x)
                         for (int c = 0; c < 4; ++c)

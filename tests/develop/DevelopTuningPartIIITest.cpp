@@ -100,8 +100,8 @@ struct RefMasks {
 
 // The pass as the steps describe it, one pixel at a time, in full-image positions.
 CDIBPtr TuningReference(const CDIBPtr& input, const CDIBPtr& blurred,
-                  const CDevelopTuningPartIIIParams& p, const RefMasks& masks,
-                  bool exposureOn = true) {
+                        const CDevelopTuningPartIIIParams& p, const RefMasks& masks,
+                        bool exposureOn = true) {
     CDIBPtr out = GetDIBFactory()->Duplicate(input);
     const CDIB& in = input.Deref();
     const int w = in.GetWidth(), h = in.GetHeight();
@@ -536,7 +536,8 @@ TEST_F(DevelopTuningPartIIITest, ClarityFollowsTheExposureSwitchOfTheSettings) {
     develop.Exposure->Active = 1;
     const CDIBPtr on = filter.Run(in, p);
     ASSERT_TRUE(on);
-    const Difference d = Compare(on.Deref(), TuningReference(in, Blurred(in, 2), p, RefMasks{}).Deref());
+    const Difference d =
+        Compare(on.Deref(), TuningReference(in, Blurred(in, 2), p, RefMasks{}).Deref());
     EXPECT_EQ(d.most, 0);
     EXPECT_GT(Compare(on.Deref(), in.Deref()).most, 0);
 }

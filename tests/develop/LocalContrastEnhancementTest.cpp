@@ -29,8 +29,8 @@ CDIBPtr LcePicture(int width, int height, unsigned seed) {
 }
 
 int LceCompute(CLocalContrastEnhancement& lce, const CDIBPtr& image, int white = 20, int black = 4,
-            int basis = 0, int kind = 2, const std::int32_t* key = nullptr,
-            ImageProgressCallback progress = nullptr, void* user = nullptr) {
+               int basis = 0, int kind = 2, const std::int32_t* key = nullptr,
+               ImageProgressCallback progress = nullptr, void* user = nullptr) {
     return lce.ComputeLocalLevels(image, white, black, basis, kind, 0, progress, user, 0.0f, 1.0f,
                                   key);
 }

@@ -129,8 +129,8 @@ TEST(RawDevelopQuality, ADngDevelopsToTheScenesSrgbPictureWithGreyPatchesGrey) {
         for (int i = 0; i < 6; ++i) {
             const double g = rawscene::SrgbEncode(rawscene::kGreys[std::size_t(i)]);
             const double e = DeltaE(PatchMean(picture, i), {g, g, g});
-            problems += Checked(e < 0.5, "grey patch " + std::to_string(i) + ": colour difference " +
-                                           std::to_string(e));
+            problems += Checked(e < 0.5, "grey patch " + std::to_string(i) +
+                                             ": colour difference " + std::to_string(e));
         }
         return problems;
     });
@@ -194,10 +194,10 @@ std::string CheckWarpedShot(int orientation) {
     const double toWarped = rawscene::Psnr(shownWidth, shownHeight, 2, got, warped);
     const double toStraight = rawscene::Psnr(shownWidth, shownHeight, 2, got, straight);
     return Checked(toWarped > 55.0, name + "PSNR against the warped scene " +
-                                      std::to_string(toWarped) + " dB, want above 55") +
+                                        std::to_string(toWarped) + " dB, want above 55") +
            Checked(toStraight < toWarped - 6,
-                 name + "no nearer the warped scene (" + std::to_string(toWarped) +
-                     " dB) than the straight one (" + std::to_string(toStraight) + " dB)");
+                   name + "no nearer the warped scene (" + std::to_string(toWarped) +
+                       " dB) than the straight one (" + std::to_string(toStraight) + " dB)");
 }
 
 TEST(RawDevelopQuality, ALensWarpIsCorrectedAndAPortraitShotTurned) {

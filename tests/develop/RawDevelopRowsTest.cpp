@@ -80,9 +80,10 @@ protected:
         processor->SetRunRequest(RowsRequest(c.cameraCurves));
         CDevelopParams params;
         c.set(params);
-        const CDIBPtr out = processor->RenderColor(
-            source, RECT{0, 0, kRowsW, kRowsH}, params, c.cameraHalf ? 0 : 1, 1, c.cameraHalf ? 1 : 0,
-            c.cameraHalf ? 0 : 1, 0, 0, 0, CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), 0, 0, 0);
+        const CDIBPtr out =
+            processor->RenderColor(source, RECT{0, 0, kRowsW, kRowsH}, params, c.cameraHalf ? 0 : 1,
+                                   1, c.cameraHalf ? 1 : 0, c.cameraHalf ? 0 : 1, 0, 0, 0,
+                                   CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), 0, 0, 0);
         EXPECT_TRUE(out);
         return out ? FromImage(out) : demosaicref::Picture{};
     }

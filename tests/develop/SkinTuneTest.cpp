@@ -14,10 +14,11 @@ namespace {
 
 using SkinTune = CD2DEffectSkinTune;
 
-constexpr D2D1_PROPERTY_BINDING kBindings[] = {{L"Smoothing", &SkinTune::SetSmoothing, &SkinTune::GetSmoothing},
-                                               {L"Glow", &SkinTune::SetGlow, &SkinTune::GetGlow},
-                                               {L"Radius", &SkinTune::SetRadius, &SkinTune::GetRadius},
-                                               {L"ImageSize", &SkinTune::SetImageSize, &SkinTune::GetImageSize}};
+constexpr D2D1_PROPERTY_BINDING kBindings[] = {
+    {L"Smoothing", &SkinTune::SetSmoothing, &SkinTune::GetSmoothing},
+    {L"Glow", &SkinTune::SetGlow, &SkinTune::GetGlow},
+    {L"Radius", &SkinTune::SetRadius, &SkinTune::GetRadius},
+    {L"ImageSize", &SkinTune::SetImageSize, &SkinTune::GetImageSize}};
 
 class SkinTuneTest : public EffectsTest {
 protected:
@@ -113,8 +114,9 @@ TEST_F(SkinTuneTest, EffectBindingsAndTheRadiusStart) {
     EXPECT_EQ(SkinTune::Register(wrapper->GetFactory().Get()), S_OK);
     // The object starts at 0.003 while its description's default says 0.01.
     EXPECT_EQ(effect->GetValue<float>(SkinTune::PropRadius), 0.003f);
-    EXPECT_NE(std::wstring(SkinTune::kXml).find(L"<Property name='Default' type='float' value='0.01'/>"),
-              std::wstring::npos);
+    EXPECT_NE(
+        std::wstring(SkinTune::kXml).find(L"<Property name='Default' type='float' value='0.01'/>"),
+        std::wstring::npos);
     EXPECT_EQ(effect->GetValue<float>(SkinTune::PropSmoothing), 0.f);
     EXPECT_EQ(effect->GetValue<D2D1_VECTOR_2F>(SkinTune::PropImageSize).y, 1000.f);
     const struct {
@@ -161,8 +163,9 @@ TEST_F(SkinTuneTest, RadiusScaledByTheReferenceDiagonal) {
         CSkinTuneParams q = p;
         q.smoothing = 0.5f;
         ASSERT_TRUE(filter.Run(MakeImage(200, 150, PF_BGRA32, &Face), q));
-        EXPECT_FLOAT_EQ(filter.GetFilterContext()->GetEffect()->GetValue<float>(SkinTune::PropRadius),
-                        expected);
+        EXPECT_FLOAT_EQ(
+            filter.GetFilterContext()->GetEffect()->GetValue<float>(SkinTune::PropRadius),
+            expected);
     }
 }
 

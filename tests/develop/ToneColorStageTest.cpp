@@ -50,10 +50,11 @@ CDIBPtr StagePicture(Format f, int w, int h, unsigned seed) {
     for (int i = 0; i < 256; ++i)
         palette[std::size_t(i)] = RGBQUAD{BYTE(255 - i), BYTE((i * 7) % 256), BYTE(i), 0};
     const bool pal = f == Format::Palette8;
-    CDIBPtr dib = f == Format::Grey8 ? StageFactory()->GetGrayDIB(w, h, nullptr)
-                                     : StageFactory()->GetDIB(w, h, StageBitsOf(f), pal ? 256 : 0,
-                                                         pal ? palette.data() : nullptr, nullptr,
-                                                         f == Format::Grey16 ? TRUE : FALSE, 0);
+    CDIBPtr dib = f == Format::Grey8
+                      ? StageFactory()->GetGrayDIB(w, h, nullptr)
+                      : StageFactory()->GetDIB(w, h, StageBitsOf(f), pal ? 256 : 0,
+                                               pal ? palette.data() : nullptr, nullptr,
+                                               f == Format::Grey16 ? TRUE : FALSE, 0);
     std::mt19937 random(seed);
     for (int y = 0; y < h; ++y) {
         BYTE* row = dib->GetRow(y);

@@ -594,10 +594,11 @@ TEST_F(VariableBlurTest, ApplyConvertsGreyAndReturnsTheInputsFormat) {
     const CDIBPtr out8 = filter.Run(grey8, p);
     ASSERT_TRUE(out8);
     EXPECT_EQ(out8->GetPixelFormat(), PF_GRAY8);
-    EXPECT_EQ(BlurCompare(FromDIB(out8),
-                      MaskReference(MaskReference(FromDIB(grey8), mask, 50.0f, 2), mask, 50.0f, 2))
-                  .most,
-              0);
+    EXPECT_EQ(
+        BlurCompare(FromDIB(out8),
+                    MaskReference(MaskReference(FromDIB(grey8), mask, 50.0f, 2), mask, 50.0f, 2))
+            .most,
+        0);
 
     // With develop settings it is blurred as 24-bit and given back as 72.
     CDevelopParams develop;

@@ -5,7 +5,6 @@
 
 namespace {
 
-
 class CaptionPaintTest : public CaptionSettingsTest {
 protected:
     void SetUp() override {

@@ -3,7 +3,6 @@
 
 namespace {
 
-
 // A clip that can show a hover highlight.
 class HighlightClip : public TestClip {
 public:

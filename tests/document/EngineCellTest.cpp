@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-
 namespace {
 
 std::vector<std::string>& g_cellCalls = FakeEngineCalls();

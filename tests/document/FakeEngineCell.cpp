@@ -5,7 +5,6 @@ using QorVE::layer::QorVECellMedia;
 using QorVE::layer::QorVEFreezeFrame;
 using QorVE::layer::QorVEGainCallback;
 
-
 std::vector<std::string>& FakeEngineCalls() {
     static std::vector<std::string> calls;
     return calls;

@@ -20,7 +20,6 @@
 
 #include <fstream>
 
-
 namespace {
 
 std::vector<std::string>& g_calls = FakeEngineCalls();

@@ -13,8 +13,8 @@
 #include "imaging/DIBFactory.h"
 #include "platform/mfc/WinGdi.h"
 #include "platform/win/TextConversion.h"
-#include "tests/engine/TestMediaWriter.h"
 #include "tests/document/JsonTestSupport.h"
+#include "tests/engine/TestMediaWriter.h"
 
 #include <chrono>
 #include <json/writer.h>

@@ -45,7 +45,8 @@ TEST_F(BehaviorEditsTest, APresetGoesToTheSelectedClipsThatCarryABehaviour) {
     const Behavior two = WithBehavior("two", Sec(8));
     const auto plain = Named(Add(Sec(16), Sec(20)), "plain", 1);
     Step([&] {
-        document.ApplyBehaviorData(kBehaviorDuring, kFreezeDuringPreset, kFreezeOtherDuringPreset, 3, 3);
+        document.ApplyBehaviorData(kBehaviorDuring, kFreezeDuringPreset, kFreezeOtherDuringPreset,
+                                   3, 3);
     });
     EXPECT_EQ(UndoCount(), 1u);
     for (const Behavior& behavior : {one, two}) {

@@ -51,7 +51,7 @@ struct KindForm {
 #define RF_I(Class, Field, def) RF_M(Class, Field, L## #Field, L## #Field, Int, def)
 #define RF_F(Class, Field, def) RF_M(Class, Field, L## #Field, L## #Field, Float, def)
 #define RF_KIND(Stem, kind, ...)                                                                   \
-    KindForm {                                                                                         \
+    KindForm {                                                                                     \
 #Stem, kind, L"AdjustmentLayer" #Stem,                                                     \
             [] { return std::make_shared<CAdjustmentLayer##Stem##Settings>(); }, __VA_ARGS__       \
     }

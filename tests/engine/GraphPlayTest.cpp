@@ -220,8 +220,8 @@ TEST(GraphSoundTest, TwoTonesWithGainsOneAndAHalfSumToOneAndAHalfTimesTheTone) {
     RF_REQUIRE_MEDIA(file);
     const int audio = layer::kMediaKindAudio;
     auto full = MakeCell({.path = file.path, .kind = audio, .begin = 0, .duration = 30});
-    auto half =
-        MakeCell({.path = file.path, .kind = audio, .begin = 0, .duration = 30, .gain = ConstantHalfGain});
+    auto half = MakeCell(
+        {.path = file.path, .kind = audio, .begin = 0, .duration = 30, .gain = ConstantHalfGain});
     auto option = MakePlayOption({MakeLayer({full}), MakeLayer({half})}, 30);
     impl::PlayerService player;
     ASSERT_TRUE(player.Open(option.Get()));

@@ -138,8 +138,7 @@ std::vector<std::vector<std::uint8_t>> Reference(const std::string& path) {
     if (avformat_find_stream_info(input, nullptr) < 0 || input->nb_streams < 1)
         return pictures;
     const AVCodecParameters* par = input->streams[0]->codecpar;
-    impl::CodecContextPtr codec(
-        avcodec_alloc_context3(avcodec_find_decoder(par->codec_id)));
+    impl::CodecContextPtr codec(avcodec_alloc_context3(avcodec_find_decoder(par->codec_id)));
     if (avcodec_parameters_to_context(codec.get(), par) < 0 ||
         avcodec_open2(codec.get(), nullptr, nullptr) < 0)
         return pictures;

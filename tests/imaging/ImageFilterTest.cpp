@@ -156,8 +156,7 @@ TEST_F(ImageFilterTest, ResampleReductionAveragesAndEnlargementInterpolates) {
     EXPECT_EQ(out->GetRow(0)[9], 100);
 }
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 TEST_F(ImageFilterTest, ResampleStopsWhenTheProgressRefuses) {
     CDIBPtr source = Make(8, 8, 24);

@@ -48,7 +48,8 @@ TEST_F(OrientationTest, TurnsMovePixelByPixelAtEveryDepthOnOddSizes) {
                         sx = w - 1 - tx, sy = h - 1 - ty;
                     else if (angle == 270)
                         sx = w - 1 - ty, sy = tx;
-                    ASSERT_EQ(PixelValueAt(target, tx, ty), PixelValueAt(source, sx, sy)) << tx << "," << ty;
+                    ASSERT_EQ(PixelValueAt(target, tx, ty), PixelValueAt(source, sx, sy))
+                        << tx << "," << ty;
                 }
             if (bits < 8 && angle != 0) { // a turn's padding bits are zero; 0 copies rows
                 const int used = target->GetWidth() * bits;
@@ -71,8 +72,9 @@ TEST_F(OrientationTest, FlipsMovePixelByPixelAtEveryDepth) {
                     CopyDIBFlipped(source, target, mirror, upsideDown, nullptr, nullptr, 0, 1), 1);
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x)
-                        ASSERT_EQ(PixelValueAt(target, x, y), PixelValueAt(source, mirror ? w - 1 - x : x,
-                                                                 upsideDown ? h - 1 - y : y));
+                        ASSERT_EQ(PixelValueAt(target, x, y),
+                                  PixelValueAt(source, mirror ? w - 1 - x : x,
+                                               upsideDown ? h - 1 - y : y));
             }
 }
 
@@ -132,7 +134,8 @@ TEST_F(OrientationTest, QuarterTurnsReportFromOneThreadAndStopOnRefusal) {
         EXPECT_GT(seen[i], seen[i - 1]);
     EXPECT_EQ(RotateDIBRightAngleInto(source, target, 270, RefuseProgress, nullptr, 0, 1), 0);
     seen.clear();
-    ASSERT_EQ(RotateDIBRightAngleInto(source, Make(40, 200, 24), 0, CollectOfHundred, &seen, 0, 1), 1);
+    ASSERT_EQ(RotateDIBRightAngleInto(source, Make(40, 200, 24), 0, CollectOfHundred, &seen, 0, 1),
+              1);
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(CopyDIBFlipped(source, Make(40, 200, 24), 1, 1, RefuseProgress, nullptr, 0, 1), 0);
 }

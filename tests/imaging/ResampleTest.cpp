@@ -244,7 +244,8 @@ TEST_F(ResampleTest, EveryMethodAndFormatMatchesTheContributorRuleByteForByte) {
                              << format.name << " " << size.from.cx << "x" << size.from.cy << " -> "
                              << size.to.cx << "x" << size.to.cy << " method " << method);
                 CDIBPtr source = Make(size.from.cx, size.from.cy, format.bits);
-                FillRows(source, unsigned(size.from.cx * 131 + size.from.cy + format.bits + method));
+                FillRows(source,
+                         unsigned(size.from.cx * 131 + size.from.cy + format.bits + method));
                 const int reference = method >= 7 && method != 8 && method != 9 ? 5 : method;
                 CDebugOutputCapture quiet;
                 EXPECT_TRUE(MatchesReference(

@@ -89,7 +89,8 @@ struct ScalerSource {
 };
 
 // Random rows of any depth with the samples a colour (or grey) reduction reads from them.
-ScalerSource MakeSource(int bits, int w, int h, const RGBQUAD* palette, bool grey, std::mt19937& rng) {
+ScalerSource MakeSource(int bits, int w, int h, const RGBQUAD* palette, bool grey,
+                        std::mt19937& rng) {
     ScalerSource s{bits, {}, {}};
     const int stride = (bits * w + 31) / 32 * 4;
     for (int y = 0; y < h; ++y) {

@@ -209,8 +209,8 @@ protected:
         CDpiScale::SetScreenDpi(96, 96);
         CUITheme::FillColorTable();
         CreateDIBFactory();
-        ASSERT_TRUE(
-            parent.CreatePopup(RECT{kGridOrigin.x, kGridOrigin.y, kGridOrigin.x + 700, kGridOrigin.y + 700}));
+        ASSERT_TRUE(parent.CreatePopup(
+            RECT{kGridOrigin.x, kGridOrigin.y, kGridOrigin.x + 700, kGridOrigin.y + 700}));
     }
     void TearDown() override {
         if (window && window->GetSafeHwnd())
@@ -233,7 +233,9 @@ protected:
         window->SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0),
                             reinterpret_cast<LPARAM>(window->GetScrollControl().GetSafeHwnd()));
     }
-    void Wheel(short delta) { window->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, delta), PointAt(0, 0)); }
+    void Wheel(short delta) {
+        window->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, delta), PointAt(0, 0));
+    }
     POINT Inside(int i) const {
         const CRect r = ItemRect(i);
         return POINT{r.left + 10, r.top + 10};

@@ -38,8 +38,8 @@ protected:
         CreateDIBFactory();
         CTransitionLibraryStore::DestroyInstance();
         COverlayLibraryStore::DestroyInstance();
-        ASSERT_TRUE(
-            parent.CreatePopup(RECT{kPagesOrigin.x, kPagesOrigin.y, kPagesOrigin.x + 900, kPagesOrigin.y + 1000}));
+        ASSERT_TRUE(parent.CreatePopup(
+            RECT{kPagesOrigin.x, kPagesOrigin.y, kPagesOrigin.x + 900, kPagesOrigin.y + 1000}));
         ASSERT_TRUE(target.CreatePopup(RECT{950, 100, 1050, 200}));
         ASSERT_TRUE(drop.Register(&target));
     }

@@ -69,7 +69,8 @@ protected:
         document->NewDocument();
         document->GetCanvasSettings().width = 320;
         document->GetCanvasSettings().height = 240;
-        ASSERT_TRUE(BuildEffectTimeline(*document, bottom.get(), top.get(), kAheadLength, kAheadFade));
+        ASSERT_TRUE(
+            BuildEffectTimeline(*document, bottom.get(), top.get(), kAheadLength, kAheadFade));
         CPreviewEngine::Create();
         view = std::make_shared<ComposingPresenter>(SIZE{320, 240});
         controller = MakeSharedPreviewController();

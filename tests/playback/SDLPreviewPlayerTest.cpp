@@ -133,7 +133,8 @@ struct WrittenClip {
     std::string why;
 };
 
-WrittenClip WriteClip(const TempFolder& folder, const std::string& name, rf::testmedia::MediaSpec spec) {
+WrittenClip WriteClip(const TempFolder& folder, const std::string& name,
+                      rf::testmedia::MediaSpec spec) {
     WrittenClip clip;
     const std::string path = folder.File(name);
     clip.available = rf::testmedia::WriteMedia(path, spec, &clip.why);

@@ -431,10 +431,10 @@ TEST_F(ProduceWizardTest, BuildProduceSettingsReadsTheChosenEntries) {
         {"split at the last x", [](CProfileParams& p) { p.frameSizes.current = -1; }, L"1280x720x5",
          1280, 5, 2},
         {"no digits give 0", [](CProfileParams& p) { p.frameSizes.current = 2; }, L"", 0, 0, 2},
-        {"5.1 is six channels", [](CProfileParams& p) { p.audioChannels = ParamList({L"5.1"}, 0); }, L"",
+        {"5.1 is six channels", [](CProfileParams& p) { p.audioChannels = ParamList({L"5.1"}, 0); },
+         L"", 480, 270, 6},
+        {"in any case", [](CProfileParams& p) { p.audioChannels = ParamList({L"5.1"}, 0); }, L"",
          480, 270, 6},
-        {"in any case", [](CProfileParams& p) { p.audioChannels = ParamList({L"5.1"}, 0); }, L"", 480,
-         270, 6},
         {"a chosen index outside the list gives 0",
          [](CProfileParams& p) { p.audioChannels = ParamList({L"2"}, 4); }, L"", 480, 270, 0},
     };

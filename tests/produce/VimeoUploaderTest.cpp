@@ -15,8 +15,9 @@ constexpr const char* kVimeoTokenPath = "/oauth/access_token";
 constexpr const char* kTusPath = "/files/abc";
 constexpr unsigned long long kPiece = CVimeoUploader::kPieceSize;
 
-ScriptedAnswer VimeoTokenAnswer(std::string body = "{\"access_token\":\"token-0815\",\"token_type\":"
-                                              "\"bearer\",\"scope\":\"public upload\"}") {
+ScriptedAnswer
+VimeoTokenAnswer(std::string body = "{\"access_token\":\"token-0815\",\"token_type\":"
+                                    "\"bearer\",\"scope\":\"public upload\"}") {
     return ReplyTo(kVimeoTokenPath, 200, "OK", std::move(body));
 }
 

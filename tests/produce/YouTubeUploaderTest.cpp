@@ -18,7 +18,7 @@ constexpr const char* kLocation =
     "https://api.tube.test/upload/youtube/v3/videos/session?upload_id=U-77&part=x";
 
 ScriptedAnswer YouTubeTokenAnswer(std::string body = "{\n \"access_token\" : \"token-0815\",\n "
-                                              "\"token_type\" : \"Bearer\"\n}") {
+                                                     "\"token_type\" : \"Bearer\"\n}") {
     return ReplyTo(kYouTubeTokenPath, 200, "OK", std::move(body));
 }
 

@@ -115,8 +115,8 @@ TEST_F(LayerFreezeTest, RemovalTable) {
         row->ApplyRemoveFreezeFrame(Freeze(Sec(4), Sec(6)), out, in, Sec(0), Sec(12), 1.0, 1.0);
         std::string after;
         for (const auto& p : row->GetProperties())
-            after =
-                ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" + std::to_string(p->GetDockState());
+            after = ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" +
+                    std::to_string(p->GetDockState());
         EXPECT_EQ(after, c.after);
     }
 }
@@ -152,7 +152,8 @@ TEST_F(LayerFreezeTest, AddingTable) {
         row->ApplyAddFreezeFrame(freeze, out, in, Sec(0), grown, 1.0, 1.0);
         ASSERT_EQ(row->GetProperties().size(), 1u);
         const auto& p = row->GetProperties()[0];
-        EXPECT_EQ(ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" + std::to_string(p->GetDockState()),
+        EXPECT_EQ(ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" +
+                      std::to_string(p->GetDockState()),
                   c.after);
         if (dock == 3) {
             EXPECT_EQ(p, original) << "both docks change in place";
@@ -200,7 +201,8 @@ TEST_F(LayerFreezeTest, RemovingAllFreezeFrames) {
         row->ApplyRemoveAllFreezeFrames(freezes, out, in, Sec(0), Sec(10), 1.0, 1.0);
         ASSERT_EQ(row->GetProperties().size(), 1u);
         const auto& p = row->GetProperties()[0];
-        EXPECT_EQ(ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" + std::to_string(p->GetDockState()),
+        EXPECT_EQ(ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" +
+                      std::to_string(p->GetDockState()),
                   c.after);
         if (c.filter.end.IsBefore(Sec(2))) {
             EXPECT_EQ(p, original);
@@ -242,7 +244,8 @@ TEST_F(LayerFreezeTest, ChangingAFreezeFramesLength) {
         row->ApplyFreezeFrameDuration(Freeze(Sec(4), Sec(6)), Sec(5), out, in, Sec(0), Sec(11), 1.0,
                                       1.0);
         const auto& p = row->GetProperties()[0];
-        EXPECT_EQ(ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" + std::to_string(p->GetDockState()),
+        EXPECT_EQ(ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" +
+                      std::to_string(p->GetDockState()),
                   c.after);
     }
 }

@@ -21,9 +21,10 @@ TEST(DurationConversion, TypedNumbersBecomeNormalisedTimesAt30) {
         double typed;
         CTimeStamp expected;
     } cases[] = {
-        {0.5, Seconds(0, 15)},   {2.99, Seconds(3)},         {3.99, Seconds(4)},    {4.0, Seconds(4)},
-        {1.01, Seconds(1)},      {1.02, Seconds(1, 1)},      {9.5, Seconds(9, 15)}, {0.0, Seconds(0)},
-        {-0.7, Seconds(0, -20)}, {1e12, Seconds(INT32_MAX)},
+        {0.5, Seconds(0, 15)},      {2.99, Seconds(3)}, {3.99, Seconds(4)},
+        {4.0, Seconds(4)},          {1.01, Seconds(1)}, {1.02, Seconds(1, 1)},
+        {9.5, Seconds(9, 15)},      {0.0, Seconds(0)},  {-0.7, Seconds(0, -20)},
+        {1e12, Seconds(INT32_MAX)},
     };
     for (const auto& c : cases) {
         const CTimeStamp got = CDurationSettingDlg::ToDuration(c.typed);

@@ -92,8 +92,8 @@ TEST_F(ArchiveTest, StringPrefixForms) {
 
 TEST_F(ArchiveTest, AStringLongerThanTheFileThrowsBeforeReserving) {
     for (const std::string& bytes : {ByteString({10}) + "abc",
-                                     ByteString({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                            0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),
+                                     ByteString({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),
                                      ByteString({0xFF, 0xFE, 0xFF, 3, 'a', 0})}) {
         Open(bytes);
         CArchive ar(&file, CArchive::load);

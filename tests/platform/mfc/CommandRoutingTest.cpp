@@ -169,8 +169,9 @@ TEST_F(CommandRoutingTest, UpdateUiSetsThePopUpsItemsBeforeItShows) {
     } seen{};
     test::AnswerNextPopupMenu([&](HMENU shown) {
         const HMENU more = GetSubMenu(shown, 3);
-        seen = {GetMenuState(shown, kRoutedCut, MF_BYCOMMAND), GetMenuState(shown, kOpen, MF_BYCOMMAND),
-                GetMenuState(more, kFit, MF_BYCOMMAND), ItemText(more, 1), ItemText(more, 2)};
+        seen = {GetMenuState(shown, kRoutedCut, MF_BYCOMMAND),
+                GetMenuState(shown, kOpen, MF_BYCOMMAND), GetMenuState(more, kFit, MF_BYCOMMAND),
+                ItemText(more, 1), ItemText(more, 2)};
         return kRoutedCut;
     });
     EXPECT_FALSE(menu.TrackPopupMenu(TPM_LEFTBUTTON, 10, 10, &pane));

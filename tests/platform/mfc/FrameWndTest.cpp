@@ -117,6 +117,6 @@ TEST_F(FrameWndTest, TheFrameKeepsTheMenuItIsGivenAndCanBeLeftWithout) {
     frame->DestroyWindow();
     // An unknown menu fails before there is a window, so the object stays the caller's.
     auto failed = std::make_unique<TestFrame>(&deleted);
-    EXPECT_FALSE(
-        failed->Create(nullptr, L"x", WS_OVERLAPPEDWINDOW, kFrameRect, nullptr, MAKEINTRESOURCE(60999)));
+    EXPECT_FALSE(failed->Create(nullptr, L"x", WS_OVERLAPPEDWINDOW, kFrameRect, nullptr,
+                                MAKEINTRESOURCE(60999)));
 }

@@ -25,7 +25,8 @@ bool g_secondUnhooksItself = false;
 
 void Note(int hook, WPARAM message, LPARAM lParam) {
     const auto* record = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-    g_hooksSeen.push_back({hook, message, record->pt, static_cast<short>(HIWORD(record->mouseData))});
+    g_hooksSeen.push_back(
+        {hook, message, record->pt, static_cast<short>(HIWORD(record->mouseData))});
 }
 
 LRESULT CALLBACK FirstHook(int code, WPARAM wParam, LPARAM lParam) {

@@ -283,8 +283,8 @@ TEST_F(WindowTest, RightClickBringsTheContextMenuMessage) {
 TEST_F(WindowTest, FramelessWindowAnswersHitTestsByZone) {
     RecordingWnd wnd;
     // Sizing frame 4 px, caption 23 px: client area (4, 27) - (196, 146) of a 200 x 150 window.
-    ASSERT_TRUE(
-        wnd.CreatePopup(kInputRect, CS_DBLCLKS, WS_POPUP | WS_VISIBLE | WS_THICKFRAME | WS_CAPTION));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect, CS_DBLCLKS,
+                                WS_POPUP | WS_VISIBLE | WS_THICKFRAME | WS_CAPTION));
     CRect client;
     wnd.GetClientRect(&client);
     EXPECT_EQ(client, CRect(0, 0, 192, 119));

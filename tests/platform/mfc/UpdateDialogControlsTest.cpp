@@ -11,7 +11,7 @@ using namespace rf::mfc;
 namespace {
 
 constexpr UINT kBarApply = 31;   // the bar answers for it itself
-constexpr UINT kTargetLoop = 32;    // the target checks it
+constexpr UINT kTargetLoop = 32; // the target checks it
 constexpr UINT kCaption = 33; // the target words it
 constexpr UINT kOrphan = 34;  // a push button nobody answers for
 constexpr UINT kOption = 35;  // an automatic check box nobody answers for
