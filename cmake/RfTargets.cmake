@@ -110,6 +110,10 @@ function(rf_add_test name)
   if(RF_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${RF_UNITY_TESTS_BATCH})
+    # GCC takes a source included by the batch for a header, and a test of a fixture in an
+    # anonymous namespace for a class that every includer would define differently; each source
+    # is included once, so there is no such class.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     # The sources that must not see the Windows types must not see the other sources either.
     foreach(source IN LISTS ARG_SOURCES)
       get_filename_component(path ${source} ABSOLUTE)
