@@ -94,14 +94,6 @@ function(rf_add_test name)
   if(ARG_OWN_PCH OR RF_TEST_PCH_${name})
     target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestPch.h
       ${RF_TEST_PCH_${name}})
-    if(RF_TEST_PCH_${name})
-      foreach(source IN LISTS ARG_SOURCES)
-        get_filename_component(path ${source} ABSOLUTE)
-        if(path IN_LIST RF_TEST_PCH_SKIP)
-          set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-        endif()
-      endforeach()
-    endif()
   else()
     rf_ensure_test_pch()
     target_precompile_headers(${name} REUSE_FROM rf_test_pch)
@@ -114,14 +106,18 @@ function(rf_add_test name)
     # anonymous namespace for a class that every includer would define differently; each source
     # is included once, so there is no such class.
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-    # The sources that must not see the Windows types must not see the other sources either.
-    foreach(source IN LISTS ARG_SOURCES)
-      get_filename_component(path ${source} ABSOLUTE)
-      if(path IN_LIST RF_TEST_PCH_SKIP)
-        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
   endif()
+  # The sources that must not see the Windows types see neither the program's own header nor the
+  # other sources of a batch.
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(path IN_LIST RF_TEST_PCH_SKIP)
+      if(RF_TEST_PCH_${name})
+        set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(ARG_CASES_APART)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
