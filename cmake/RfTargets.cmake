@@ -70,7 +70,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/TestPchHeaders.cmake)
 # inline functions and templates they share were most of each source's compile time. Off, each
 # source compiles on its own, quicker for editing one file.
 option(RF_UNITY_TESTS "Compile the test programs' sources in batches (unity build)" ON)
-set(RF_UNITY_TESTS_BATCH 8 CACHE STRING "Sources in one batch of a test program's unity build")
+set(RF_UNITY_TESTS_BATCH 12 CACHE STRING "Sources in one batch of a test program's unity build")
 
 function(rf_add_test name)
   # OWN_PCH: a program whose libraries make it position-independent the library way (Qt's -fPIC)
