@@ -115,7 +115,7 @@ std::string Mpeg1Pictures(int width, int height) {
     return Encode(codec.get(), nullptr, out) ? out : std::string();
 }
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
+std::string WriteScratchFile(const std::string& name, const std::string& bytes) {
     const std::string path = ScratchFolder() + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
@@ -133,7 +133,7 @@ TEST(StreamChangeTest, SoundThatTurnsFromStereoToMonoDecodesToTheEndAndAfterASee
     const std::string stereo = Mp2Second(2), mono = Mp2Second(1);
     if (stereo.empty() || mono.empty())
         GTEST_SKIP() << "no MPEG audio encoder";
-    const std::string path = WriteFile("stereo-then-mono.mp2", stereo + mono);
+    const std::string path = WriteScratchFile("stereo-then-mono.mp2", stereo + mono);
     for (int channels : {1, 2}) {
         SCOPED_TRACE(channels);
         impl::AudioDecoder decoder;
@@ -152,7 +152,7 @@ TEST(StreamChangeTest, PicturesThatChangeTheirSizeMidStreamAreAllScaledToTheOutp
     const std::string small = Mpeg1Pictures(160, 120), large = Mpeg1Pictures(320, 240);
     if (small.empty() || large.empty())
         GTEST_SKIP() << "no MPEG-1 video encoder";
-    const std::string path = WriteFile("growing.m1v", small + large);
+    const std::string path = WriteScratchFile("growing.m1v", small + large);
     impl::VideoDecoder decoder;
     ASSERT_TRUE(decoder.Open(path, 0, 0, 25));
     int pictures = 0;
@@ -203,7 +203,7 @@ TEST(StreamChangeTest, SoundRatesOutsideTheUsableRangeAreRefusedAtProbeAndDecode
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         const std::string path =
-            WriteFile("rate-" + std::to_string(c.rate) + ".wav", WavClaiming(c.rate));
+            WriteScratchFile("rate-" + std::to_string(c.rate) + ".wav", WavClaiming(c.rate));
         const std::wstring wide = impl::Utf8ToWideText(path.c_str());
         ComPtr<QorVEMediaInfo> info(
             GetQorVedioEngine(kEngineModelMain)->OpenMediaInfo(wide.c_str(), 0), kAdopt);
