@@ -66,6 +66,12 @@ set(RF_TEST_LIST_TIMEOUT 120)
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestPchHeaders.cmake)
 
+# A test program compiles its sources a batch at a time, one translation unit each: the headers,
+# inline functions and templates they share were most of each source's compile time. Off, each
+# source compiles on its own, quicker for editing one file.
+option(RF_UNITY_TESTS "Compile the test programs' sources in batches (unity build)" ON)
+set(RF_UNITY_TESTS_BATCH 12 CACHE STRING "Sources in one batch of a test program's unity build")
+
 function(rf_add_test name)
   # OWN_PCH: a program whose libraries make it position-independent the library way (Qt's -fPIC)
   # cannot use the shared precompiled header and compiles one of its own. A program with a list
@@ -88,19 +94,30 @@ function(rf_add_test name)
   if(ARG_OWN_PCH OR RF_TEST_PCH_${name})
     target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestPch.h
       ${RF_TEST_PCH_${name}})
-    if(RF_TEST_PCH_${name})
-      foreach(source IN LISTS ARG_SOURCES)
-        get_filename_component(path ${source} ABSOLUTE)
-        if(path IN_LIST RF_TEST_PCH_SKIP)
-          set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-        endif()
-      endforeach()
-    endif()
   else()
     rf_ensure_test_pch()
     target_precompile_headers(${name} REUSE_FROM rf_test_pch)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(RF_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${RF_UNITY_TESTS_BATCH})
+    # GCC takes a source included by the batch for a header, and a test of a fixture in an
+    # anonymous namespace for a class that every includer would define differently; each source
+    # is included once, so there is no such class.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+  # The sources that must not see the Windows types see neither the program's own header nor the
+  # other sources of a batch.
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(path IN_LIST RF_TEST_PCH_SKIP)
+      if(RF_TEST_PCH_${name})
+        set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(ARG_CASES_APART)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

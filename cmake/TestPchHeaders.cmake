@@ -4,9 +4,10 @@
 # of each source's time in these programs, next to nothing in the others, which share the
 # framework's header (rf_test_pch).
 
-# Sources that see none of them: libjpeg's INT32 (as LibRaw's INT64) clashes with the Windows
-# types.
-set(RF_TEST_PCH_SKIP ${CMAKE_SOURCE_DIR}/tests/plugins/modules/Fixtures.cpp)
+# Sources that see none of them, nor any other source in a unity batch: libjpeg's INT32 (as
+# LibRaw's INT64) clashes with the Windows types.
+set(RF_TEST_PCH_SKIP ${CMAKE_SOURCE_DIR}/tests/plugins/modules/Fixtures.cpp
+  ${CMAKE_SOURCE_DIR}/tests/plugins/modules/LibRawColours.cpp)
 set(RF_TEST_PCH_test_document
   <document/TimeStamp.h>
   <platform/mfc/WinGdi.h>

@@ -1,32 +1,19 @@
 // COM conventions of the drawing layer: GUIDs, IUnknown, interface ids and a counted holder.
 #pragma once
 
+#include "platform/win/GuidType.h"
 #include "platform/win/WinTypes.h"
 
 #include <atomic>
 #include <cstdint>
 #include <utility>
 
-struct GUID {
-    std::uint32_t Data1;
-    std::uint16_t Data2;
-    std::uint16_t Data3;
-    std::uint8_t Data4[8];
-};
 using IID = GUID;
 using CLSID = GUID;
 using REFGUID = const GUID&;
 using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
-constexpr bool operator==(const GUID& a, const GUID& b) {
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
-        return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i])
-            return false;
-    return true;
-}
 constexpr bool IsEqualGUID(const GUID& a, const GUID& b) {
     return a == b;
 }

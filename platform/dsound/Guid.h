@@ -1,20 +1,12 @@
 // GUIDs and their RPC text form.
 #pragma once
 
+#include "platform/win/GuidType.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
 #include <string_view>
 
-struct GUID {
-    std::uint32_t Data1;
-    std::uint16_t Data2;
-    std::uint16_t Data3;
-    std::uint8_t Data4[8];
-
-    friend bool operator==(const GUID&, const GUID&) = default;
-};
-static_assert(sizeof(GUID) == 16);
 using UUID = GUID;
 using LPGUID = GUID*;
 using LPCGUID = const GUID*;

@@ -3,14 +3,44 @@
 #pragma once
 
 #include "platform/win/Registry.h"
+#include "platform/win/String.h"
+#include "platform/win/TextConversion.h"
 #include "tests/platform/win/KillHarness.h"
 #include "tests/platform/win/TempFolder.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
+
+inline CString Wide(const std::string& text) {
+    return CString(Utf8ToWide(text).c_str());
+}
+
+// A file's bytes, empty when it cannot be read.
+inline std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The names of the files in a folder, sorted.
+inline std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The program's key in the registry.
+constexpr const wchar_t* kProgramKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
 
 class AppFolders {
 public:

@@ -95,17 +95,6 @@ namespace test = rf::mfc::test;
 
 namespace {
 
-CString Wide(const std::string& text) {
-    return CString(Utf8ToWide(text).c_str());
-}
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The id of the menu item whose text begins with the label (its shortcut after a tab); 0 when
 // the menu has none.
 UINT ItemWithText(HMENU menu, const std::wstring& label) {

@@ -56,7 +56,7 @@ namespace test = rf::mfc::test;
 namespace {
 
 // The frame with its project flows recorded; with swallow set, commands are only written down.
-class RecordingFrame : public CReelforgeFrame {
+class CommandRecordingFrame : public CReelforgeFrame {
 public:
     std::vector<std::string> calls;
     std::vector<UINT> commands;
@@ -94,7 +94,7 @@ protected:
     }
 };
 
-class RecordingShell : public CAppShellServices {
+class CommandRecordingShell : public CAppShellServices {
 public:
     std::vector<std::vector<CString>> imports;
     void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
@@ -105,10 +105,6 @@ public:
         imports.push_back(paths);
     }
 };
-
-CString Wide(const std::string& text) {
-    return CString(Utf8ToWide(text).c_str());
-}
 
 class FrameCommands : public FrameTest {
 protected:
@@ -122,7 +118,7 @@ protected:
         app.m_document = new CTDocument();
         app.m_document->NewDocument();
         SetCurrentDocument(app.m_document);
-        frame = new RecordingFrame();
+        frame = new CommandRecordingFrame();
         frame->SetPreviewControl(std::make_unique<NoPreview>());
         ASSERT_TRUE(frame->LoadFrame(kMainFrameResource, kMainFrameStyle));
         hwnd = frame->GetSafeHwnd();
@@ -178,8 +174,8 @@ protected:
     AppFolders folders;
     CReelforgeApp app;
     std::unique_ptr<COptions> options;
-    RecordingShell shell;
-    RecordingFrame* frame = nullptr;
+    CommandRecordingShell shell;
+    CommandRecordingFrame* frame = nullptr;
     HWND hwnd = nullptr;
 
 private:

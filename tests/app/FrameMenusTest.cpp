@@ -31,7 +31,7 @@ namespace test = rf::mfc::test;
 
 namespace {
 
-class TestAppContext : public QorID::AppContext {
+class MenusAppContext : public QorID::AppContext {
 public:
     std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
     std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
@@ -140,7 +140,7 @@ protected:
     }
 
     AppFolders folders;
-    TestAppContext context;
+    MenusAppContext context;
     CWinApp app{L"test_app"};
     std::unique_ptr<COptions> options;
     CReelforgeFrame* frame = nullptr;
@@ -376,7 +376,7 @@ TEST(HelpLinks, OnlyWebAddressesWithAHostAndNoBlanksAreWebAddresses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << CString(c.address).ToUtf8());
-        EXPECT_EQ(IsWebAddress(c.address), c.web);
+        EXPECT_EQ(IsWebAddress(CString(c.address)), c.web);
     }
 }
 

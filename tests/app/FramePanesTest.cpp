@@ -51,9 +51,9 @@ protected:
 };
 
 // An observer pane that writes its name down when told.
-class ObservingPane : public CWnd, public CObserver {
+class ObservingPlainPane : public CWnd, public CObserver {
 public:
-    ObservingPane(std::string name, std::vector<std::string>* log)
+    ObservingPlainPane(std::string name, std::vector<std::string>* log)
         : m_name(std::move(name)), m_log(log) {}
     int Notify(CObservable*, CObserverNotificationData*) override {
         m_log->push_back(m_name);
@@ -791,7 +791,7 @@ TEST_F(FramePanes, TheFrameAndThePanesObserveTheDocumentInTheirOrder) {
     Open(96);
     std::vector<std::string> observed;
     frame->observed = &observed;
-    ObservingPane canvas("canvas", &observed), properties("properties", &observed),
+    ObservingPlainPane canvas("canvas", &observed), properties("properties", &observed),
         caption("caption", &observed), library("library", &observed);
     CWnd* saved[] = {std::exchange(frame->m_canvasPane, &canvas),
                      std::exchange(frame->m_propertiesPane, &properties),

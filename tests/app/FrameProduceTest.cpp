@@ -47,9 +47,9 @@ namespace test = rf::mfc::test;
 
 namespace {
 
-class ScriptedWizard : public IProduceWizard {
+class ProduceScriptedWizard : public IProduceWizard {
 public:
-    explicit ScriptedWizard(ProduceWizardResult result) : m_result(std::move(result)) {}
+    explicit ProduceScriptedWizard(ProduceWizardResult result) : m_result(std::move(result)) {}
     INT_PTR DoModal() override { return IDOK; }
     ProduceWizardResult GetResult() const override { return m_result; }
 
@@ -62,23 +62,9 @@ class ScriptedWizardWindows : public CProduceWindows {
 public:
     ProduceWizardResult result;
     std::unique_ptr<IProduceWizard> MakeWizard(CWnd*) override {
-        return std::make_unique<ScriptedWizard>(result);
+        return std::make_unique<ProduceScriptedWizard>(result);
     }
 };
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
 
 class FrameProduce : public FrameTest {
 protected:

@@ -134,9 +134,9 @@ private:
     std::vector<std::string>* m_events;
 };
 
-class ScriptedWizard : public IProduceWizard {
+class FlowScriptedWizard : public IProduceWizard {
 public:
-    ScriptedWizard(std::vector<std::string>* events, INT_PTR answer, ProduceWizardResult result)
+    FlowScriptedWizard(std::vector<std::string>* events, INT_PTR answer, ProduceWizardResult result)
         : m_events(events), m_answer(answer), m_result(std::move(result)) {}
     INT_PTR DoModal() override {
         m_events->push_back("wizard");
@@ -158,7 +158,7 @@ public:
     int progressWindowsMade = 0;
 
     std::unique_ptr<IProduceWizard> MakeWizard(CWnd*) override {
-        return std::make_unique<ScriptedWizard>(&events, wizardAnswer, result);
+        return std::make_unique<FlowScriptedWizard>(&events, wizardAnswer, result);
     }
     std::unique_ptr<IProduceProcessWindow> MakeProgressWindow() override {
         ++progressWindowsMade;
@@ -167,7 +167,7 @@ public:
 };
 
 // The frame, writing down the commands that reach it.
-class RecordingFrame : public CReelforgeFrame {
+class FlowRecordingFrame : public CReelforgeFrame {
 public:
     std::vector<UINT> commands;
 
@@ -192,20 +192,9 @@ BEGIN_MESSAGE_MAP(EasingPane, RecordingWnd)
 ON_COMMAND_RANGE(2906, 2910, OnEasing)
 END_MESSAGE_MAP()
 
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool Exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
-}
-
-CString Wide(const std::string& text) {
-    return CString(Utf8ToWide(text).c_str());
 }
 
 class FrameProjectFlows : public FrameTest {
@@ -228,7 +217,7 @@ protected:
         app.m_document = new CTDocument();
         app.m_document->NewDocument();
         SetCurrentDocument(app.m_document);
-        frame = new RecordingFrame();
+        frame = new FlowRecordingFrame();
         frame->SetPreviewControl(std::make_unique<NoPreview>());
         ASSERT_TRUE(frame->LoadFrame(kMainFrameResource, kMainFrameStyle));
         hwnd = frame->GetSafeHwnd();
@@ -342,7 +331,7 @@ protected:
     std::unique_ptr<COptions> options;
     // Outlives the frame, whose progress window reports into it.
     ScriptedProduceWindows windows;
-    RecordingFrame* frame = nullptr;
+    FlowRecordingFrame* frame = nullptr;
     HWND hwnd = nullptr;
 
 private:

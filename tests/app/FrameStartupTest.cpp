@@ -61,11 +61,7 @@ namespace test = rf::mfc::test;
 
 namespace {
 
-CString Wide(const std::string& text) {
-    return CString(Utf8ToWide(text).c_str());
-}
-
-class TestAppContext : public QorID::AppContext {
+class StartupAppContext : public QorID::AppContext {
 public:
     std::wstring GetAppName() const override { return L"Kestra Reelforge 4"; }
     std::wstring GetProductName() const override { return L"Kestra Reelforge 4"; }
@@ -112,7 +108,7 @@ struct Import {
     int checkDrives;
 };
 
-class RecordingShell : public IAppShellServices {
+class StartupRecordingShell : public IAppShellServices {
 public:
     std::vector<Import> imports;
     void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
@@ -183,7 +179,7 @@ public:
 };
 
 // A property pane that writes down what it is told.
-class ObservingPane : public RecordingWnd, public CObserver {
+class ObservingRecordingPane : public RecordingWnd, public CObserver {
 public:
     std::vector<std::pair<CObservable*, int>> told;
     int Notify(CObservable* source, CObserverNotificationData* data) override {
@@ -317,7 +313,7 @@ protected:
     AppFolders folders;
     CReelforgeApp app;
     std::unique_ptr<COptions> options;
-    RecordingShell shell;
+    StartupRecordingShell shell;
     StartupFrame* frame = nullptr;
     CountingPreview* preview = nullptr;
     HWND hwnd = nullptr;
@@ -467,7 +463,7 @@ TEST_F(FrameStartup, TheFirstRunSkipsOnlyTheUpdateCheck) {
 
 TEST_F(FrameStartup, TheUpdateCheckIsTheNoticesClientsSilentOne) {
     std::vector<RecordingHerald::Check> checks;
-    TestAppContext context;
+    StartupAppContext context;
     QorID::HeraldClient::InitializeWithStub(&context,
                                             std::make_unique<RecordingHerald>(&context, &checks));
     frame->useNotices = true;
@@ -633,7 +629,7 @@ TEST_F(FrameStartup, APresentedFrameTellsThePropertyPaneOfTheImage) {
     // The pane that is no observer is left alone.
     ::PostMessage(hwnd, WM_RF_PREVIEW_FRAME_PRESENTED, 0, 0);
     test::PumpMessages();
-    ObservingPane pane;
+    ObservingRecordingPane pane;
     frame->m_propertiesPane = &pane;
     ::PostMessage(hwnd, WM_RF_PREVIEW_FRAME_PRESENTED, 0, 0);
     test::PumpMessages();

@@ -111,7 +111,7 @@ protected:
     }
 };
 
-class RecordingShell : public IAppShellServices {
+class WindowRecordingShell : public IAppShellServices {
 public:
     std::vector<std::vector<CString>> imports;
     void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
@@ -208,7 +208,7 @@ protected:
     AppFolders folders;
     CWinApp app{L"test_app"};
     std::unique_ptr<COptions> options;
-    RecordingShell shell;
+    WindowRecordingShell shell;
     ScriptedFrame* frame = nullptr;
     FakePreview* preview = nullptr;
     HWND hwnd = nullptr;

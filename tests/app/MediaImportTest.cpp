@@ -19,19 +19,13 @@
 
 namespace {
 
-constexpr const wchar_t* kKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
-
-CString Wide(const std::string& text) {
-    return CString(Utf8ToWide(text).c_str());
-}
-
 class MediaImport : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         rf::mfc::test::ClearAnswers();
         folders = std::make_unique<AppFolders>();
-        options = std::make_unique<COptions>(kKey);
+        options = std::make_unique<COptions>(kProgramKey);
         SetOptions(options.get());
         app = std::make_unique<CReelforgeApp>();
         app->m_driveList = std::make_unique<CDriveList>();

@@ -20,13 +20,6 @@
 
 namespace {
 
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The names in the folder: a failed or finished save leaves no file of its own behind.
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;

@@ -29,25 +29,11 @@
 
 namespace {
 
-constexpr const wchar_t* kKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
-
-CString Wide(const std::string& text) {
-    return CString(Utf8ToWide(text).c_str());
-}
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class ZipPackage : public WindowTest {
@@ -61,7 +47,7 @@ protected:
         CUITheme::Release();
         CUITheme::Initialize(0);
         folders = std::make_unique<AppFolders>();
-        options = std::make_unique<COptions>(kKey);
+        options = std::make_unique<COptions>(kProgramKey);
         SetOptions(options.get());
         document = std::make_unique<CTDocument>();
         document->NewDocument();

@@ -19,9 +19,9 @@ using rf::mfc::test::PressKey;
 using rf::mfc::test::ReleaseKey;
 
 // A snapping target at fixed view points.
-class FixedAlignee : public CRFImageAlignee {
+class ToolAlignee : public CRFImageAlignee {
 public:
-    FixedAlignee(int id, std::vector<D2D1_POINT_2F> points)
+    ToolAlignee(int id, std::vector<D2D1_POINT_2F> points)
         : m_id(id), m_points(std::move(points)) {}
     int GetAlignId() const override { return m_id; }
     std::vector<D2D1_POINT_2F> GetAlignPoints() const override { return m_points; }
@@ -422,7 +422,7 @@ TEST_F(CanvasToolTest, SnappingMovesOnlyTheDraggedCornerAndIgnoresSmallResizeCor
         Paint();
         const CPoint from = c.body ? Centre() + CPoint(-40, 10) : Corner(1);
         const CPoint end = (c.body ? Corner(0) : Corner(1)) + CPoint(20, 10);
-        move.SetAlignees({std::make_shared<FixedAlignee>(
+        move.SetAlignees({std::make_shared<ToolAlignee>(
             77,
             std::vector<D2D1_POINT_2F>{{float(end.x + c.target.x), float(end.y + c.target.y)}})});
         Gesture(from, {from + CPoint(20, 10)},
@@ -446,7 +446,7 @@ TEST_F(CanvasToolTest, ACornerDragOffersOnlyThatCornerToTheGuides) {
     // Dragging the top-right corner leaves the bottom-left one where it is; a target 3 pixels
     // from it (and far from the top-right corner on both axes) would pull a move, not this drag.
     const CPoint bottomLeft = Corner(3);
-    move.SetAlignees({std::make_shared<FixedAlignee>(
+    move.SetAlignees({std::make_shared<ToolAlignee>(
         77, std::vector<D2D1_POINT_2F>{{float(bottomLeft.x + 3), float(bottomLeft.y + 3)}})});
     Gesture(Corner(1), {Corner(1) + CPoint(20, 10)}, {VK_SHIFT});
     ASSERT_EQ(Commits().size(), 1u);
@@ -457,7 +457,7 @@ TEST_F(CanvasToolTest, ACornerDragOffersOnlyThatCornerToTheGuides) {
     document.edits.clear();
     CRFMoveTool& again = Install<CRFMoveTool>();
     Paint();
-    again.SetAlignees({std::make_shared<FixedAlignee>(
+    again.SetAlignees({std::make_shared<ToolAlignee>(
         77, std::vector<D2D1_POINT_2F>{{float(bottomLeft.x + 3), float(bottomLeft.y + 3)}})});
     const CPoint from = Centre() + CPoint(-40, 10);
     Gesture(from, {from + CPoint(1, 1)});
@@ -470,7 +470,7 @@ TEST_F(CanvasToolTest, TheLayersOwnPointsNeverSnap) {
     Paint();
     const CPoint end = Corner(0) + CPoint(20, 10);
     const int own = scene->GetLayerAt(move.GetLayer())->GetAlignId();
-    move.SetAlignees({std::make_shared<FixedAlignee>(
+    move.SetAlignees({std::make_shared<ToolAlignee>(
         own, std::vector<D2D1_POINT_2F>{{float(end.x + 5), float(end.y + 5)}})});
     const CPoint from = Centre() + CPoint(-40, 10);
     Gesture(from, {from + CPoint(20, 10)});
@@ -748,7 +748,7 @@ TEST_F(CanvasToolTest, GuidesShowWhileDraggingAndNotWhileIdle) {
     Paint();
     // A target on the row of the outline's top edge, far to the right of the layer.
     const CPoint top = Corner(0);
-    move.SetAlignees({std::make_shared<FixedAlignee>(
+    move.SetAlignees({std::make_shared<ToolAlignee>(
         5, std::vector<D2D1_POINT_2F>{{float(kViewWidth - 10), float(top.y)}})});
     const CPoint probe(kViewWidth - 30, top.y);
     EXPECT_EQ(CanvasDrawingTest::PixelAt(Paint().Get(), probe.x, probe.y) & 0xFFFFFF, 0u);

@@ -17,7 +17,7 @@
 
 namespace {
 
-class SilentAudio final : public IPreviewAudioBackend {
+class MutedAudio final : public IPreviewAudioBackend {
 public:
     bool Open(int, int, int, PreviewAudioCallbackFunction, void*) override { return true; }
     void Close() override {}
@@ -27,7 +27,7 @@ public:
 class TestCanvasWnd : public CCanvasWnd {
 protected:
     std::shared_ptr<CRFEditablePreviewController> MakeController() override {
-        return std::make_shared<CRFEditablePreviewController>(std::make_shared<SilentAudio>());
+        return std::make_shared<CRFEditablePreviewController>(std::make_shared<MutedAudio>());
     }
 };
 

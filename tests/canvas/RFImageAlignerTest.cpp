@@ -1,6 +1,7 @@
 #include "canvas/RFImageAligner.h"
 
 #include "canvas/LayerOutline.h"
+#include "canvas/RFLayerView.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,8 +25,6 @@ std::shared_ptr<CRFImageAlignee> Target(int id, std::vector<D2D1_POINT_2F> point
     return std::make_shared<FixedAlignee>(id, std::move(points));
 }
 
-// The identity the canvas view answers.
-constexpr int kCanvasAlignId = 1024;
 // A point far from everything used below on the other axis.
 constexpr float kFar = 5000.0f;
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr UINT32 kRed = 0xFFFF0000;
-constexpr UINT32 kGreen = 0xFF00FF00;
 constexpr UINT32 kBlue = 0xFF0000FF;
 
 TEST_F(RendererTest, WithoutSceneContextOrSizeThereIsNoFrame) {

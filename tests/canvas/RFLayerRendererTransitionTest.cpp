@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr UINT32 kRed = 0xFFFF0000;
-constexpr UINT32 kGreen = 0xFF00FF00;
-
 // Clip a [0, 2 s] red and clip b [2 s, 6 s] green, end to end on track 1 and in group 0; each
 // with a one-second half of the transition at the cut.
 class TransitionRenderTest : public RendererTest {

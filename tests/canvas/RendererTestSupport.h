@@ -12,6 +12,10 @@
 #include "document/TTrack.h"
 #include "effects/Direct2DUtils.h"
 
+// Opaque colours of the pictures the renderer tests draw, as the frame reads them back.
+constexpr UINT32 kRed = 0xFFFF0000;
+constexpr UINT32 kGreen = 0xFF00FF00;
+
 class RendererTest : public LayerTest {
 protected:
     void SetUp() override {

@@ -9,16 +9,16 @@ using namespace rf::mfc;
 namespace {
 
 constexpr RECT kButtonRect{10, 10, 70, 40}; // 60 x 30 in the parent
-constexpr UINT kId = 501;
-const COLORREF kBackground = RGB(10, 20, 30);
+constexpr UINT kButtonId = 501;
+const COLORREF kButtonBackground = RGB(10, 20, 30);
 const std::vector<COLORREF> kFourFrames{kRed, kGreen, kBlue, kYellow};
 
 class ButtonTest : public ControlTest {
 protected:
     template <class Button>
     void Make(Button& b, DWORD style = 0) {
-        ASSERT_TRUE(
-            b.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | style, kButtonRect, &parent, kId));
+        ASSERT_TRUE(b.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | style, kButtonRect,
+                             &parent, kButtonId));
     }
     // The middle of the button, where a centred 20 x 20 frame lies.
     static COLORREF Middle(const CWnd& b) { return Pixel(b.GetSafeHwnd(), 30, 15); }
@@ -31,10 +31,11 @@ protected:
 
 TEST_F(ButtonTest, RoundButtonShowsTheFrameOfEachState) {
     CRoundButton b;
-    b.SetImage(FALSE, MakeStrip(20, 20, kFourFrames), CSize(80, 20), 4, 1, kBackground, L"", 0);
+    b.SetImage(FALSE, MakeStrip(20, 20, kFourFrames), CSize(80, 20), 4, 1, kButtonBackground, L"",
+               0);
     Make(b);
     EXPECT_EQ(Middle(b), kRed);
-    EXPECT_EQ(Pixel(b.GetSafeHwnd(), 2, 2), kBackground);
+    EXPECT_EQ(Pixel(b.GetSafeHwnd(), 2, 2), kButtonBackground);
     Hover(Inside(b));
     EXPECT_EQ(Middle(b), kGreen);
     test::PressMouse(test::Button::Left, Inside(b), clock += 1000);
@@ -51,8 +52,8 @@ TEST_F(ButtonTest, RoundButtonShowsTheFrameOfEachState) {
 
 TEST_F(ButtonTest, ShortStripsFallBackToFrameZero) {
     CRoundButton round;
-    round.SetImage(FALSE, MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kBackground, L"",
-                   0);
+    round.SetImage(FALSE, MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kButtonBackground,
+                   L"", 0);
     Make(round);
     round.SetCheck(TRUE);
     EXPECT_EQ(Middle(round), kRed) << "frame 3 of a two-frame strip";
@@ -62,7 +63,7 @@ TEST_F(ButtonTest, ShortStripsFallBackToFrameZero) {
     round.DestroyWindow();
 
     CRFCheckButton mode;
-    mode.SetImage(MakeStrip(20, 20, {kRed}), CSize(20, 20), 1, 1, kBackground, L"");
+    mode.SetImage(MakeStrip(20, 20, {kRed}), CSize(20, 20), 1, 1, kButtonBackground, L"");
     Make(mode);
     mode.SetCheck(TRUE);
     EXPECT_EQ(Middle(mode), kRed);
@@ -70,8 +71,8 @@ TEST_F(ButtonTest, ShortStripsFallBackToFrameZero) {
 
 TEST_F(ButtonTest, VerticalStripsAreCutAlongY) {
     CRoundButton b;
-    b.SetImage(FALSE, MakeStrip(20, 20, kFourFrames, false), CSize(20, 80), 4, 0, kBackground, L"",
-               0);
+    b.SetImage(FALSE, MakeStrip(20, 20, kFourFrames, false), CSize(20, 80), 4, 0, kButtonBackground,
+               L"", 0);
     Make(b);
     EXPECT_EQ(b.GetFrameWidth(), 20);
     EXPECT_EQ(b.GetFrameHeight(), 20);
@@ -98,7 +99,7 @@ TEST_F(ButtonTest, ClickIsReportedOnlyWhenReleasedInsideExceptForTheCheckButton)
         const int expected[] = {c.round, c.tool, c.check, c.mode};
         for (int i = 0; i < 4; ++i) {
             ASSERT_TRUE(buttons[i]->Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, kButtonRect,
-                                           &parent, kId + i));
+                                           &parent, kButtonId + i));
             parent.log.clear();
             Click(Inside(*buttons[i]),
                   c.releaseInside ? Inside(*buttons[i]) : Outside(*buttons[i]));
@@ -117,7 +118,7 @@ TEST_F(ButtonTest, DoubleClickCountsAsTwoClicks) {
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(buttons[i]->Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, kButtonRect,
-                                       &parent, kId + i));
+                                       &parent, kButtonId + i));
         parent.log.clear();
         test::DoubleClick(test::Button::Left, Inside(*buttons[i]), clock += 5000);
         test::PumpMessages();
@@ -128,7 +129,8 @@ TEST_F(ButtonTest, DoubleClickCountsAsTwoClicks) {
 
 TEST_F(ButtonTest, ToggleFlipsAtButtonDownEvenWithoutAClick) {
     CRoundButton b;
-    b.SetImage(TRUE, MakeStrip(20, 20, kFourFrames), CSize(80, 20), 4, 1, kBackground, L"", 0);
+    b.SetImage(TRUE, MakeStrip(20, 20, kFourFrames), CSize(80, 20), 4, 1, kButtonBackground, L"",
+               0);
     Make(b);
     test::PressMouse(test::Button::Left, Inside(b), clock += 1000);
     test::PumpMessages();
@@ -192,11 +194,11 @@ TEST_F(ButtonTest, DisabledLookBlocksClicks) {
 TEST_F(ButtonTest, ToolButtonAttachedToADialogControlStartsWithTheDisabledLook) {
     CButton plain;
     ASSERT_TRUE(
-        plain.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, kButtonRect, &parent, kId));
+        plain.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, kButtonRect, &parent, kButtonId));
     CRFButton tool;
-    tool.SetImage(MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kBackground, RGB(1, 2, 3),
-                  RGB(4, 5, 6), RGB(7, 8, 9), RGB(250, 250, 250), L"Tool");
-    ASSERT_TRUE(tool.SubclassDlgItem(kId, &parent));
+    tool.SetImage(MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kButtonBackground,
+                  RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), RGB(250, 250, 250), L"Tool");
+    ASSERT_TRUE(tool.SubclassDlgItem(kButtonId, &parent));
     EXPECT_EQ(tool.GetStyle() & BS_TYPEMASK, BS_OWNERDRAW);
     EXPECT_EQ(Middle(tool), kGreen);
     Click(Inside(tool), Inside(tool));
@@ -210,11 +212,11 @@ TEST_F(ButtonTest, ToolButtonAttachedToADialogControlStartsWithTheDisabledLook) 
 TEST_F(ButtonTest, ToolButtonFillAndFrameFollowTheState) {
     const COLORREF hover = RGB(40, 40, 40), pressed = RGB(60, 60, 60), frame = RGB(250, 0, 250);
     CRFButton tool;
-    tool.SetImage(MakeStrip(20, 20, {kRed}), CSize(20, 20), 1, 1, kBackground, hover, pressed,
+    tool.SetImage(MakeStrip(20, 20, {kRed}), CSize(20, 20), 1, 1, kButtonBackground, hover, pressed,
                   RGB(80, 80, 80), frame, L"");
     Make(tool);
-    EXPECT_EQ(Pixel(tool.GetSafeHwnd(), 3, 3), kBackground);
-    EXPECT_EQ(Pixel(tool.GetSafeHwnd(), 0, 0), kBackground);
+    EXPECT_EQ(Pixel(tool.GetSafeHwnd(), 3, 3), kButtonBackground);
+    EXPECT_EQ(Pixel(tool.GetSafeHwnd(), 0, 0), kButtonBackground);
     Hover(Inside(tool));
     EXPECT_EQ(Pixel(tool.GetSafeHwnd(), 3, 3), hover);
     EXPECT_EQ(Pixel(tool.GetSafeHwnd(), 0, 0), frame);
@@ -251,7 +253,8 @@ TEST_F(ButtonTest, CheckButtonTextTakesNoPrefix) {
 
 TEST_F(ButtonTest, ModeButtonIsCheckedByAClickAndUncheckedOnlyByItsOwner) {
     CRFCheckButton mode;
-    mode.SetImage(MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kBackground, L"Mode");
+    mode.SetImage(MakeStrip(20, 20, {kRed, kGreen}), CSize(40, 20), 2, 1, kButtonBackground,
+                  L"Mode");
     Make(mode);
     Click(Inside(mode), Outside(mode));
     EXPECT_FALSE(mode.IsChecked());
@@ -269,15 +272,15 @@ TEST_F(ButtonTest, RoundButtonTextFollowsItsAlignment) {
     for (int alignment : {0, 1, 2, 3, 5}) {
         SCOPED_TRACE(alignment);
         CRoundButton b;
-        b.SetImage(FALSE, MakeStrip(60, 30, {kBackground}), CSize(60, 30), 1, 1, kBackground, L"WW",
-                   alignment);
+        b.SetImage(FALSE, MakeStrip(60, 30, {kButtonBackground}), CSize(60, 30), 1, 1,
+                   kButtonBackground, L"WW", alignment);
         Make(b);
         b.SetTextFont(700, 14);
         b.Invalidate();
         int minX = 100, maxX = -1;
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 60; ++x)
-                if (Pixel(b.GetSafeHwnd(), x, y) != kBackground) {
+                if (Pixel(b.GetSafeHwnd(), x, y) != kButtonBackground) {
                     minX = std::min(minX, x);
                     maxX = std::max(maxX, x);
                 }

@@ -8,7 +8,7 @@ using namespace rf::mfc;
 namespace {
 
 constexpr RECT kBoxRect{10, 10, 210, 34}; // 200 x 24
-constexpr UINT kId = 801;
+constexpr UINT kComboId = 801;
 const COLORREF kDim = RGB(0x64, 0x64, 0x64);
 
 class ComboTest : public ControlTest {
@@ -21,7 +21,7 @@ protected:
     void Make(CRFComboBox& box, int items, bool readOnly = true) {
         ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN |
                                    CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
-                               kBoxRect, &parent, kId));
+                               kBoxRect, &parent, kComboId));
         box.SetArrowImage(MakeStrip(12, 12, {kRed, kGreen, kBlue}), CSize(36, 12), 3, 1);
         box.MoveWindow(kBoxRect.left, kBoxRect.top, 200, 24);
         for (int i = 0; i < items; ++i) {
@@ -122,7 +122,7 @@ TEST_F(ComboTest, DroppedWidthCountsAScrollBarPastThirtyItems) {
     thirtyOne.DestroyWindow();
     ASSERT_TRUE(
         narrow.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
-                      kBoxRect, &parent, kId));
+                      kBoxRect, &parent, kComboId));
     narrow.AddString(L"a");
     EXPECT_EQ(narrow.ComputeDroppedWidth(), 200) << "never narrower than the box";
     narrow.ShowDropDown(TRUE);
@@ -143,9 +143,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(NotifiedParent, RecordingWnd)
-ON_CBN_DROPDOWN(kId, OnDropDown)
-ON_CBN_SETFOCUS(kId, OnFocusGain)
-ON_CBN_KILLFOCUS(kId, OnFocusLoss)
+ON_CBN_DROPDOWN(kComboId, OnDropDown)
+ON_CBN_SETFOCUS(kComboId, OnFocusGain)
+ON_CBN_KILLFOCUS(kComboId, OnFocusLoss)
 END_MESSAGE_MAP()
 } // namespace
 
@@ -155,7 +155,7 @@ TEST_F(ComboTest, DropDownReachesTheParentButTheFocusNotificationsStayWithTheBox
     CRFComboBox box;
     ASSERT_TRUE(
         box.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
-                   kBoxRect, &owner, kId));
+                   kBoxRect, &owner, kComboId));
     box.AddString(L"one");
     box.SetEditReadOnly();
     test::PressMouse(test::Button::Left, Screen(box, 40, 12), clock += 1000);

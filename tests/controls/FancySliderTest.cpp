@@ -12,7 +12,7 @@ using namespace rf::mfc;
 namespace {
 
 constexpr COLORREF kSurface = RGB(40, 44, 52);
-constexpr UINT kSliderId = 7777;
+constexpr UINT kFancySliderId = 7777;
 
 // Where the sliders live: a surface of one known colour that writes down what they send.
 class SliderHost : public RecordingWnd {
@@ -56,7 +56,7 @@ protected:
     void Make(CKestraFancySlider& slider, float minimum, float maximum, float value,
               int decimal = 0, int width = 210, int height = 26) {
         ASSERT_TRUE(slider.Create(L"CKestraFancySlider", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                                  CRect(20, 20, 20 + width, 20 + height), &host, kSliderId));
+                                  CRect(20, 20, 20 + width, 20 + height), &host, kFancySliderId));
         slider.Setup(L"Opacity", minimum, maximum, value, decimal);
         slider.Initialize(0);
         test::PumpMessages();
@@ -476,7 +476,7 @@ TEST_F(FancySliderTest, BackgroundFollowsTheSurfaceInEitherLayoutAndAtEachDpi) {
         CDpiScale::SetScreenDpi(c.dpi, c.dpi);
         CKestraFancySlider s;
         ASSERT_TRUE(s.Create(L"CKestraFancySlider", L"", WS_CHILD | WS_VISIBLE,
-                             CRect(c.x, c.y, c.x + 210, c.y + 39), &host, kSliderId));
+                             CRect(c.x, c.y, c.x + 210, c.y + 39), &host, kFancySliderId));
         s.Setup(L"Label", 0, 100, 50, 1);
         s.Initialize(0);
         s.SetLayoutMode(c.layout);

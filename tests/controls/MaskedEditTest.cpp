@@ -11,13 +11,13 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr UINT kId = 902;
+constexpr UINT kMaskedEditId = 902;
 
 class MaskedEditTest : public ControlTest {
 protected:
     void Make(CAMSEdit& edit, const wchar_t* text = L"") {
-        ASSERT_TRUE(
-            edit.Create(WS_CHILD | WS_VISIBLE | ES_RIGHT, RECT{20, 20, 160, 44}, &parent, kId));
+        ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_RIGHT, RECT{20, 20, 160, 44}, &parent,
+                                kMaskedEditId));
         edit.SetWindowText(text);
         edit.SetFocus();
         test::PumpMessages();
@@ -113,7 +113,8 @@ TEST_F(MaskedEditTest, PasteAndSetTextNormalise) {
     edit.SetWindowText(clip);
     EXPECT_EQ(Text(edit), L"12.34");
     CAMSIntegerEdit integer(9);
-    ASSERT_TRUE(integer.Create(WS_CHILD | WS_VISIBLE, RECT{20, 60, 160, 84}, &parent, kId + 1));
+    ASSERT_TRUE(
+        integer.Create(WS_CHILD | WS_VISIBLE, RECT{20, 60, 160, 84}, &parent, kMaskedEditId + 1));
     integer.SetWindowText(L"12345678901");
     EXPECT_EQ(Text(integer), L"123456789") << "the tenth digit and beyond are dropped";
     integer.SetWindowText(L"3.7");
@@ -126,7 +127,8 @@ TEST_F(MaskedEditTest, PasteThroughClipboard) {
     edit.SetSel(0, -1);
     edit.SendMessage(WM_COPY);
     CAMSEdit plain;
-    ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE, RECT{20, 60, 160, 84}, &parent, kId + 1));
+    ASSERT_TRUE(
+        plain.Create(WS_CHILD | WS_VISIBLE, RECT{20, 60, 160, 84}, &parent, kMaskedEditId + 1));
     plain.SetWindowText(L"a1b2.3.4c");
     plain.SetSel(0, -1);
     plain.SendMessage(WM_COPY);

@@ -8,14 +8,14 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr UINT kId = 901;
+constexpr UINT kNumberEditId = 901;
 
 class NumberEditTest : public ControlTest {
 protected:
     void Make(CRFNumberEdit& edit, int mode, const wchar_t* text = L"") {
         edit.SetMode(mode);
         ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                                RECT{20, 20, 140, 44}, &parent, kId));
+                                RECT{20, 20, 140, 44}, &parent, kNumberEditId));
         edit.SetWindowText(text);
         edit.SetFocus();
         test::PumpMessages();

@@ -16,9 +16,9 @@ using rf::canvas::CRFTextPosWnd;
 
 namespace {
 
-constexpr UINT kId = 32909;
+constexpr UINT kTextPosId = 32909;
 constexpr RECT kControlRect{10, 10, 210, 110}; // 200 x 100
-const COLORREF kBackground = RGB(0x11, 0x17, 0x1C);
+const COLORREF kTextPosBackground = RGB(0x11, 0x17, 0x1C);
 const COLORREF kPicture = RGB(220, 40, 10);
 
 // A width x height PNG of one colour; with alpha below 255 it carries an alpha channel.
@@ -98,8 +98,8 @@ std::string Hex(COLORREF c) {
 class TextPosWndTest : public ControlTest {
 protected:
     void Make(CRFTextPosWnd& control) {
-        ASSERT_TRUE(
-            control.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kControlRect, &parent, kId));
+        ASSERT_TRUE(control.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kControlRect, &parent,
+                                   kTextPosId));
     }
     CString Picture(const std::string& name, int width, int height, COLORREF colour,
                     int alpha = 255) {
@@ -118,7 +118,7 @@ TEST(TextPosWnd, StartsWithItsDefaults) {
     EXPECT_EQ(control.m_position, 0);
     EXPECT_EQ(control.m_opacityMode, 0);
     EXPECT_EQ(control.m_opacity, 100);
-    EXPECT_EQ(control.GetBackgroundColor(), kBackground);
+    EXPECT_EQ(control.GetBackgroundColor(), kTextPosBackground);
     EXPECT_TRUE(control.GetImagePath().IsEmpty());
     EXPECT_TRUE(control.GetImage().IsNull());
     EXPECT_EQ(control.IsAlphaBlend(), 0);
@@ -233,7 +233,7 @@ TEST_F(TextPosWndTest, PositionPreviewDrawsTheThumbnailAtEachOfTheNinePositions)
                                   {expected.CenterPoint().x, expected.top - 1},
                                   {expected.CenterPoint().x, expected.bottom + 1}};
         for (const CPoint& p : outside)
-            EXPECT_EQ(At(control, p.x, p.y), kBackground) << p.x << "," << p.y;
+            EXPECT_EQ(At(control, p.x, p.y), kTextPosBackground) << p.x << "," << p.y;
         // The cells of the other positions hold only the background.
         for (int other = 0; other < 9; ++other) {
             if (other == position)
@@ -246,7 +246,7 @@ TEST_F(TextPosWndTest, PositionPreviewDrawsTheThumbnailAtEachOfTheNinePositions)
             if (overlap.IntersectRect(&elsewhere, &expected))
                 continue;
             EXPECT_EQ(At(control, elsewhere.CenterPoint().x, elsewhere.CenterPoint().y),
-                      kBackground)
+                      kTextPosBackground)
                 << "position " << other;
         }
     }
@@ -262,16 +262,17 @@ TEST_F(TextPosWndTest, OpacityPreviewBlendsThePictureCentredAtItsOwnSize) {
         SCOPED_TRACE(opacity);
         control.m_opacity = opacity;
         control.Invalidate();
-        const COLORREF expected = Mix(kPicture, kBackground, opacity * 255 / 100);
+        const COLORREF expected = Mix(kPicture, kTextPosBackground, opacity * 255 / 100);
         for (const CPoint p : {CPoint(100, 50), CPoint(70, 25), CPoint(129, 74)})
             EXPECT_TRUE(Near(At(control, p.x, p.y), expected))
                 << p.x << "," << p.y << " " << Hex(At(control, p.x, p.y)) << " vs "
                 << Hex(expected);
         for (const CPoint p : {CPoint(69, 50), CPoint(130, 50), CPoint(100, 24), CPoint(100, 75)})
-            EXPECT_EQ(At(control, p.x, p.y), kBackground) << p.x << "," << p.y;
+            EXPECT_EQ(At(control, p.x, p.y), kTextPosBackground) << p.x << "," << p.y;
         EXPECT_EQ(control.GetBlendFunction().SourceConstantAlpha, opacity * 255 / 100);
     }
-    EXPECT_EQ(Mix(kPicture, kBackground, 127), Mix(kPicture, kBackground, 50 * 255 / 100));
+    EXPECT_EQ(Mix(kPicture, kTextPosBackground, 127),
+              Mix(kPicture, kTextPosBackground, 50 * 255 / 100));
 }
 
 TEST_F(TextPosWndTest, OpacityPreviewShrinksALargePictureButNeverEnlarges) {
@@ -283,13 +284,13 @@ TEST_F(TextPosWndTest, OpacityPreviewShrinksALargePictureButNeverEnlarges) {
     for (const CPoint p : {CPoint(1, 25), CPoint(198, 74), CPoint(100, 50)})
         EXPECT_TRUE(Near(At(control, p.x, p.y), kPicture)) << p.x << "," << p.y;
     for (const CPoint p : {CPoint(0, 50), CPoint(199, 50), CPoint(100, 24), CPoint(100, 75)})
-        EXPECT_EQ(At(control, p.x, p.y), kBackground) << p.x << "," << p.y;
+        EXPECT_EQ(At(control, p.x, p.y), kTextPosBackground) << p.x << "," << p.y;
     // 4 x 4 stays 4 x 4, at (98, 48).
     control.SetImageFile(Picture("dot.png", 4, 4, kPicture));
     EXPECT_TRUE(Near(At(control, 98, 48), kPicture));
     EXPECT_TRUE(Near(At(control, 101, 51), kPicture));
-    EXPECT_EQ(At(control, 97, 50), kBackground);
-    EXPECT_EQ(At(control, 102, 50), kBackground);
+    EXPECT_EQ(At(control, 97, 50), kTextPosBackground);
+    EXPECT_EQ(At(control, 102, 50), kTextPosBackground);
 }
 
 TEST_F(TextPosWndTest, TranslucentPicturesBlendWithTheirOwnAlphaTimesTheOpacity) {
@@ -302,8 +303,8 @@ TEST_F(TextPosWndTest, TranslucentPicturesBlendWithTheirOwnAlphaTimesTheOpacity)
         control.m_opacity = opacity;
         control.Invalidate();
         const int alpha = (128 * (opacity * 255 / 100) + 127) / 255;
-        EXPECT_TRUE(Near(At(control, 100, 50), Mix(kPicture, kBackground, alpha), 3))
-            << Hex(At(control, 100, 50)) << " vs " << Hex(Mix(kPicture, kBackground, alpha));
+        EXPECT_TRUE(Near(At(control, 100, 50), Mix(kPicture, kTextPosBackground, alpha), 3))
+            << Hex(At(control, 100, 50)) << " vs " << Hex(Mix(kPicture, kTextPosBackground, alpha));
     }
 }
 
@@ -317,7 +318,7 @@ TEST_F(TextPosWndTest, WithoutAPictureBothPreviewsShowOnlyTheBackground) {
             control.m_opacity = 50;
             control.SetImageFile(path);
             for (const CPoint p : {CPoint(3, 3), CPoint(16, 14), CPoint(100, 50), CPoint(196, 96)})
-                EXPECT_EQ(At(control, p.x, p.y), kBackground) << p.x << "," << p.y;
+                EXPECT_EQ(At(control, p.x, p.y), kTextPosBackground) << p.x << "," << p.y;
             control.DestroyWindow();
         }
     }

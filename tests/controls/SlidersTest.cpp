@@ -10,17 +10,17 @@ namespace {
 
 // A 220 x 20 slider whose 200-pixel channel starts at x 10 (thumb 20 wide).
 constexpr RECT kSliderRect{20, 20, 240, 40};
-constexpr UINT kId = 601;
-const COLORREF kBackground = RGB(5, 6, 7);
+constexpr UINT kSliderId = 601;
+const COLORREF kSliderBackground = RGB(5, 6, 7);
 
 class SliderTest : public ControlTest {
 protected:
     template <class Slider>
     void Make(Slider& s, int maximum = 100, int minimum = 0, bool thumb = true) {
-        s.SetSkin(kBackground, MakeStrip(200, 6, {kRed}), MakeStrip(200, 6, {kBlue}),
+        s.SetSkin(kSliderBackground, MakeStrip(200, 6, {kRed}), MakeStrip(200, 6, {kBlue}),
                   thumb ? MakeStrip(20, 20, {kGreen}) : nullptr, CSize(20, 20), CSize(200, 6),
                   TRUE);
-        ASSERT_TRUE(s.Create(WS_CHILD | WS_VISIBLE, kSliderRect, &parent, kId));
+        ASSERT_TRUE(s.Create(WS_CHILD | WS_VISIBLE, kSliderRect, &parent, kSliderId));
         s.SetRange(minimum, maximum);
         s.MoveWindow(&kSliderRect); // the layout waits for a size
         s.MoveWindow(kSliderRect.left, kSliderRect.top, 220, 20);
@@ -81,7 +81,7 @@ TEST_F(SliderTest, PaintFillsUpToThePosition) {
     EXPECT_EQ(s.FilledLength(), 100);
     EXPECT_EQ(Pixel(s.GetSafeHwnd(), 10 + 50, 10), kRed);
     EXPECT_EQ(Pixel(s.GetSafeHwnd(), 10 + 150, 10), kBlue);
-    EXPECT_EQ(Pixel(s.GetSafeHwnd(), 5, 10), kBackground);
+    EXPECT_EQ(Pixel(s.GetSafeHwnd(), 5, 10), kSliderBackground);
 }
 
 TEST_F(SliderTest, WheelChangesNothing) {
@@ -142,7 +142,7 @@ TEST_F(SliderTest, EmptyRangesDrawNoFillAndKeepTheThumbAtTheStart) {
     EXPECT_EQ(s.GetPos(), 0);
 
     CRFRoundProgress round;
-    ASSERT_TRUE(round.Create(WS_CHILD | WS_VISIBLE, RECT{20, 60, 220, 80}, &parent, kId + 1));
+    ASSERT_TRUE(round.Create(WS_CHILD | WS_VISIBLE, RECT{20, 60, 220, 80}, &parent, kSliderId + 1));
     round.SetRange32(0, 0);
     EXPECT_EQ(round.FilledRight(), 0);
     EXPECT_EQ(Pixel(round.GetSafeHwnd(), 100, 10), RGB(0x3B, 0x45, 0x4C));
@@ -150,7 +150,7 @@ TEST_F(SliderTest, EmptyRangesDrawNoFillAndKeepTheThumbAtTheStart) {
 
 TEST_F(SliderTest, RoundProgressFillsUpToThePosition) {
     CRFRoundProgress round;
-    ASSERT_TRUE(round.Create(WS_CHILD | WS_VISIBLE, RECT{20, 60, 220, 80}, &parent, kId + 1));
+    ASSERT_TRUE(round.Create(WS_CHILD | WS_VISIBLE, RECT{20, 60, 220, 80}, &parent, kSliderId + 1));
     round.SetRange32(0, 100);
     const COLORREF track = RGB(0x3B, 0x45, 0x4C), fill = RGB(0x2F, 0x73, 0xBD);
     EXPECT_EQ(Pixel(round.GetSafeHwnd(), 100, 10), track) << "position 0: track only";

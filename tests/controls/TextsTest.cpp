@@ -8,14 +8,15 @@ using namespace rf::mfc;
 namespace {
 
 constexpr RECT kTextRect{10, 10, 210, 40}; // 200 x 30
-constexpr UINT kId = 701;
-const COLORREF kBackground = RGB(20, 30, 40);
+constexpr UINT kTextId = 701;
+const COLORREF kTextBackground = RGB(20, 30, 40);
 
 class TextTest : public ControlTest {
 protected:
     void Make(CRFStatic& s) {
-        ASSERT_TRUE(s.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kTextRect, &parent, kId));
-        s.SetBkColor(kBackground);
+        ASSERT_TRUE(
+            s.Create(L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kTextRect, &parent, kTextId));
+        s.SetBkColor(kTextBackground);
     }
     // Pixels that differ from the colour, in a client rectangle of the window.
     static int Differing(HWND hwnd, const RECT& area, COLORREF color) {
@@ -84,7 +85,7 @@ TEST_F(TextTest, TextIsDrawnInTheHoverColourWhileHovered) {
     s.SetHover(TRUE);
     s.Invalidate();
     EXPECT_EQ(Reddish(s.GetSafeHwnd(), all), 0);
-    EXPECT_GT(Differing(s.GetSafeHwnd(), all, kBackground), 5);
+    EXPECT_GT(Differing(s.GetSafeHwnd(), all, kTextBackground), 5);
 }
 
 TEST_F(TextTest, BackgroundCopyRules) {
@@ -124,10 +125,10 @@ TEST_F(TextTest, FocusRectangleOnlyForTheLinkLookWithFocus) {
     Make(s);
     s.SetText(L"");
     const RECT frameRow{2, 2, 198, 3};
-    EXPECT_EQ(Differing(s.GetSafeHwnd(), frameRow, kBackground), 0);
+    EXPECT_EQ(Differing(s.GetSafeHwnd(), frameRow, kTextBackground), 0);
     s.SetFocus();
     test::PumpMessages();
-    EXPECT_FALSE(s.HasFocus() && Differing(s.GetSafeHwnd(), frameRow, kBackground) != 0)
+    EXPECT_FALSE(s.HasFocus() && Differing(s.GetSafeHwnd(), frameRow, kTextBackground) != 0)
         << "no focus rectangle without the link look";
     s.SetHandCursor(TRUE);
     parent.SetFocus();
@@ -135,8 +136,8 @@ TEST_F(TextTest, FocusRectangleOnlyForTheLinkLookWithFocus) {
     test::PumpMessages();
     ASSERT_TRUE(s.HasFocus());
     s.Invalidate(FALSE);
-    EXPECT_GT(Differing(s.GetSafeHwnd(), frameRow, kBackground), 20);
-    EXPECT_EQ(Differing(s.GetSafeHwnd(), RECT{0, 0, 200, 2}, kBackground), 0);
+    EXPECT_GT(Differing(s.GetSafeHwnd(), frameRow, kTextBackground), 20);
+    EXPECT_EQ(Differing(s.GetSafeHwnd(), RECT{0, 0, 200, 2}, kTextBackground), 0);
     parent.SetFocus();
     test::PumpMessages();
     EXPECT_FALSE(s.HasFocus());
@@ -147,7 +148,7 @@ TEST_F(TextTest, GroupBoxLeavesAGapForItsCaption) {
     // The box paints only its lines and caption, so each look starts on a fresh box.
     auto make = [&](CRFGroupBox& box, const wchar_t* caption, bool enabled) {
         ASSERT_TRUE(box.Create(L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{10, 60, 310, 160},
-                               &parent, kId));
+                               &parent, kTextId));
         box.SetCaption(caption, frame, RGB(255, 0, 0));
         box.EnableWindow(enabled);
         box.Invalidate();
@@ -201,10 +202,10 @@ TEST_F(TextTest, GroupBoxTakesItsAlignmentAndCaptionFromTheControl) {
     for (const Case& c : cases) {
         CButton plain;
         ASSERT_TRUE(plain.Create(L"Options", WS_CHILD | WS_VISIBLE | BS_GROUPBOX | c.style,
-                                 RECT{10, 60, 310, 160}, &parent, kId));
+                                 RECT{10, 60, 310, 160}, &parent, kTextId));
         plain.ModifyStyleEx(0, c.exStyle);
         CRFGroupBox box;
-        ASSERT_TRUE(box.SubclassDlgItem(kId, &parent));
+        ASSERT_TRUE(box.SubclassDlgItem(kTextId, &parent));
         EXPECT_EQ(box.GetCaption(), CString(L"Options"));
         EXPECT_EQ(box.GetAlignment(), c.alignment);
         EXPECT_EQ(box.HasNoCaption(), c.noCaption);
@@ -214,14 +215,14 @@ TEST_F(TextTest, GroupBoxTakesItsAlignmentAndCaptionFromTheControl) {
 
 TEST_F(TextTest, TimerTextChangesOnlyAtTheNextPaint) {
     CRFTimerStatic t;
-    ASSERT_TRUE(t.Create(L"", WS_CHILD | WS_VISIBLE, kTextRect, &parent, kId));
-    t.SetBkColor(kBackground);
+    ASSERT_TRUE(t.Create(L"", WS_CHILD | WS_VISIBLE, kTextRect, &parent, kTextId));
+    t.SetBkColor(kTextBackground);
     t.SetTextColor(RGB(255, 0, 0));
     t.Invalidate();
     const RECT all{0, 0, 200, 30};
-    EXPECT_EQ(Differing(t.GetSafeHwnd(), all, kBackground), 0);
+    EXPECT_EQ(Differing(t.GetSafeHwnd(), all, kTextBackground), 0);
     t.SetText(L"00:01:02");
-    EXPECT_EQ(Differing(t.GetSafeHwnd(), all, kBackground), 0) << "not repainted yet";
+    EXPECT_EQ(Differing(t.GetSafeHwnd(), all, kTextBackground), 0) << "not repainted yet";
     t.Invalidate();
     EXPECT_GT(Reddish(t.GetSafeHwnd(), all), 5);
 }
@@ -242,8 +243,8 @@ TEST_F(TextTest, GroupBoxInsideShowsTheParent) {
                                RECT{100, 100, 500, 400}, nullptr, 0));
     owner.Invalidate();
     CRFGroupBox box;
-    ASSERT_TRUE(
-        box.Create(L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{10, 60, 310, 160}, &owner, kId));
+    ASSERT_TRUE(box.Create(L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{10, 60, 310, 160}, &owner,
+                           kTextId));
     box.SetCaption(L"Inside", RGB(0, 255, 0), RGB(255, 0, 0));
     box.Invalidate();
     EXPECT_EQ(Pixel(box.GetSafeHwnd(), 150, 50), RGB(0, 0, 140));

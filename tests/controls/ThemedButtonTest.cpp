@@ -9,16 +9,16 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr UINT kId = 901;
+constexpr UINT kThemedButtonId = 901;
 
 class ThemedButtonTest : public ControlTest {
 protected:
     void Make(CThemedButton& b, DWORD type, const wchar_t* text) {
-        ASSERT_TRUE(
-            b.Create(text, WS_CHILD | WS_VISIBLE | type, RECT{10, 10, 130, 40}, &parent, kId));
+        ASSERT_TRUE(b.Create(text, WS_CHILD | WS_VISIBLE | type, RECT{10, 10, 130, 40}, &parent,
+                             kThemedButtonId));
         b.SetTheme(CThemedButton::kDarkTheme);
     }
-    std::vector<WORD> Notes() const { return parent.Notifications(kId); }
+    std::vector<WORD> Notes() const { return parent.Notifications(kThemedButtonId); }
 };
 
 } // namespace
@@ -59,7 +59,7 @@ TEST_F(ThemedButtonTest, AutomaticRadioButtonsShowARoundMarkAndExcludeEachOther)
     CThemedButton second;
     Make(first, BS_AUTORADIOBUTTON | WS_GROUP, L"Push back");
     ASSERT_TRUE(second.Create(L"New track", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON,
-                              RECT{10, 50, 130, 80}, &parent, kId + 1));
+                              RECT{10, 50, 130, 80}, &parent, kThemedButtonId + 1));
     second.SetTheme(CThemedButton::kDarkTheme);
     // The 13-pixel box is round: its corner shows the dialog, its middle the face.
     const HWND hwnd = first.GetSafeHwnd();
@@ -174,7 +174,7 @@ TEST_F(ThemedButtonTest, ARadioButtonTakesItsParentsColours) {
                              CRect(0, 0, 300, 200), &parent, 950));
     CThemedButton b;
     ASSERT_TRUE(b.Create(L"Vertical", WS_CHILD | WS_VISIBLE | BS_RADIOBUTTON, RECT{10, 10, 130, 40},
-                         &panel, kId));
+                         &panel, kThemedButtonId));
     b.SetTheme(CThemedButton::kDarkTheme);
     EXPECT_EQ(Pixel(b.GetSafeHwnd(), 115, 3), ColouringPanel::kBackground);
     EXPECT_EQ(Pixel(b.GetSafeHwnd(), 6, 15), CThemedButton::kFace) << "the box keeps its face";

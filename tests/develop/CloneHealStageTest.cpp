@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kWidth = 100;
-constexpr int kHeight = 80;
+constexpr int kCloneWidth = 100;
+constexpr int kCloneHeight = 80;
 
 struct StrokeSpec {
     std::vector<POINTF> points;
@@ -50,16 +50,16 @@ CString Text(const StrokeSpec& s) {
 
 // A size fraction that gives a brush of diameter pixels on the test picture.
 float SizeFor(int diameter) {
-    return float(diameter) / float(kWidth + kHeight);
+    return float(diameter) / float(kCloneWidth + kCloneHeight);
 }
 
 POINTF Frac(int x, int y) {
-    return POINTF{float(x) / kWidth, float(y) / kHeight};
+    return POINTF{float(x) / kCloneWidth, float(y) / kCloneHeight};
 }
 
 class CloneHealStageTest : public RetouchTest {
 protected:
-    CDIBPtr Picture(int bits = 24, int width = kWidth, int height = kHeight) {
+    CDIBPtr Picture(int bits = 24, int width = kCloneWidth, int height = kCloneHeight) {
         CDIBPtr dib = GetDIBFactory()->GetDIB(width, height, bits, 0, nullptr, nullptr, FALSE, 0);
         std::mt19937 random(11);
         const int top = bits == 64 ? 60000 : 250;
@@ -109,8 +109,8 @@ TEST_F(CloneHealStageTest, ACloneCopiesTheSourceUnderABrushOfTheSizeOfItsFractio
     ASSERT_TRUE(result);
     EXPECT_TRUE(SamePixels(input, before)) << "the input is not touched";
     int cloned = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kCloneHeight; ++y)
+        for (int x = 0; x < kCloneWidth; ++x) {
             const double r = std::hypot(x - 50, y - 40);
             if (r <= 4.5) {
                 EXPECT_TRUE(SameAt(result, x, y, input, x - 30, y)) << x << "," << y;
@@ -143,7 +143,7 @@ TEST_F(CloneHealStageTest, OnlyMode11HealsAndItHealsThroughTheRepairBrush) {
     ASSERT_TRUE(healed);
 
     // The same heal by hand: the stamped mask and the repair brush on a copy.
-    CDIBPtr mask = Gray(kWidth, kHeight, 8);
+    CDIBPtr mask = Gray(kCloneWidth, kCloneHeight, 8);
     FeatheredDiscMask stamps;
     const CDIBPtr stamp = stamps.GetMask(diameter, feather, 8);
     CDIBPtr white = Gray(diameter + 2 * feather, diameter + 2 * feather, 8);

@@ -14,13 +14,13 @@
 
 namespace {
 
-using D = CD2DEffectDehaze;
+using Dehaze = CD2DEffectDehaze;
 using C = CD2DEffectDehazeClarity;
 
 constexpr D2D1_PROPERTY_BINDING kDehazeBindings[] = {
-    {L"Amount", &D::SetAmount, &D::GetAmount},
-    {L"ImageSize", &D::SetImageSize, &D::GetImageSize},
-    {L"QualityLevel", &D::SetQualityLevel, &D::GetQualityLevel}};
+    {L"Amount", &Dehaze::SetAmount, &Dehaze::GetAmount},
+    {L"ImageSize", &Dehaze::SetImageSize, &Dehaze::GetImageSize},
+    {L"QualityLevel", &Dehaze::SetQualityLevel, &Dehaze::GetQualityLevel}};
 constexpr D2D1_PROPERTY_BINDING kClarityBindings[] = {
     {L"Amount", &C::SetAmount, &C::GetAmount},
     {L"Radius", &C::SetRadius, &C::GetRadius},
@@ -33,10 +33,10 @@ protected:
         RegisterD2DPixelShaders();
     }
     // The dehaze effect on the test's context, with its inner effects registered.
-    ComPtr<ID2D1Effect> CreateDehaze(D** object) {
+    ComPtr<ID2D1Effect> CreateDehaze(Dehaze** object) {
         ComPtr<ID2D1Effect> effect = CreateRemembered(wrapper->GetFactory().Get(), context.Get(),
                                                       kDehazeBindings, 3, object);
-        EXPECT_EQ(D::Register(wrapper->GetFactory().Get()), S_OK);
+        EXPECT_EQ(Dehaze::Register(wrapper->GetFactory().Get()), S_OK);
         return effect;
     }
     ComPtr<ID2D1Effect> CreateClarity(C** object) {
@@ -93,35 +93,36 @@ double LumaDeviation(const CDIBPtr& dib) {
 // --- the dehaze effect
 
 TEST_F(DehazeTest, EffectBindingsAndFaces) {
-    D* object = nullptr;
+    Dehaze* object = nullptr;
     const ComPtr<ID2D1Effect> effect = CreateDehaze(&object);
     ASSERT_TRUE(effect && object);
-    EXPECT_EQ(D::Register(wrapper->GetFactory().Get()), S_OK) << "again on every run";
-    EXPECT_EQ(effect->GetValue<float>(D::PropAmount), 0.f);
-    EXPECT_EQ(effect->GetValue<D2D1_VECTOR_2F>(D::PropImageSize).x, 1000.f);
-    EXPECT_EQ(effect->GetValue<UINT32>(D::PropQualityLevel), 1u);
+    EXPECT_EQ(Dehaze::Register(wrapper->GetFactory().Get()), S_OK) << "again on every run";
+    EXPECT_EQ(effect->GetValue<float>(Dehaze::PropAmount), 0.f);
+    EXPECT_EQ(effect->GetValue<D2D1_VECTOR_2F>(Dehaze::PropImageSize).x, 1000.f);
+    EXPECT_EQ(effect->GetValue<UINT32>(Dehaze::PropQualityLevel), 1u);
     const struct {
         float set, stored;
     } amounts[] = {{1.5f, 1.f}, {-0.25f, 0.f}, {0.3f, 0.3f}, {NAN, 0.f}};
     for (const auto& a : amounts) {
-        EXPECT_EQ(effect->SetValue(D::PropAmount, a.set), S_OK);
-        EXPECT_EQ(effect->GetValue<float>(D::PropAmount), a.stored) << a.set;
+        EXPECT_EQ(effect->SetValue(Dehaze::PropAmount, a.set), S_OK);
+        EXPECT_EQ(effect->GetValue<float>(Dehaze::PropAmount), a.stored) << a.set;
     }
-    EXPECT_EQ(effect->SetValue(D::PropImageSize, D2D1_VECTOR_2F{-3.f, 0.5f}), S_OK);
-    EXPECT_EQ(effect->GetValue<D2D1_VECTOR_2F>(D::PropImageSize).x, -3.f) << "stored as given";
-    EXPECT_EQ(effect->SetValue(D::PropImageSize, 4.f), E_INVALIDARG);
-    EXPECT_EQ(effect->SetValue(D::PropQualityLevel, UINT32(7)), S_OK);
-    EXPECT_EQ(effect->GetValue<UINT32>(D::PropQualityLevel), 7u);
-    EXPECT_EQ(effect->SetValue(D::PropQualityLevel, D2D1_VECTOR_2F{}), E_INVALIDARG);
+    EXPECT_EQ(effect->SetValue(Dehaze::PropImageSize, D2D1_VECTOR_2F{-3.f, 0.5f}), S_OK);
+    EXPECT_EQ(effect->GetValue<D2D1_VECTOR_2F>(Dehaze::PropImageSize).x, -3.f) << "stored as given";
+    EXPECT_EQ(effect->SetValue(Dehaze::PropImageSize, 4.f), E_INVALIDARG);
+    EXPECT_EQ(effect->SetValue(Dehaze::PropQualityLevel, UINT32(7)), S_OK);
+    EXPECT_EQ(effect->GetValue<UINT32>(Dehaze::PropQualityLevel), 7u);
+    EXPECT_EQ(effect->SetValue(Dehaze::PropQualityLevel, D2D1_VECTOR_2F{}), E_INVALIDARG);
     // Sizes and a buffer that is too small.
-    for (const auto& [index, size] :
-         {std::pair{D::PropAmount, 4u}, {D::PropImageSize, 8u}, {D::PropQualityLevel, 4u}})
+    for (const auto& [index, size] : {std::pair{Dehaze::PropAmount, 4u},
+                                      {Dehaze::PropImageSize, 8u},
+                                      {Dehaze::PropQualityLevel, 4u}})
         EXPECT_EQ(effect->GetValueSize(index), size) << index;
     BYTE buffer[8];
     UINT32 actual = 0;
-    EXPECT_EQ(D::GetImageSize(static_cast<ID2D1EffectImpl*>(object), buffer, 4, &actual),
+    EXPECT_EQ(Dehaze::GetImageSize(static_cast<ID2D1EffectImpl*>(object), buffer, 4, &actual),
               HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(D::GetAmount(static_cast<ID2D1EffectImpl*>(object), buffer, 3, &actual),
+    EXPECT_EQ(Dehaze::GetAmount(static_cast<ID2D1EffectImpl*>(object), buffer, 3, &actual),
               HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(actual, 4u);
     // Both faces on one object.
@@ -141,7 +142,7 @@ TEST_F(DehazeTest, EffectBindingsAndFaces) {
 }
 
 TEST_F(DehazeTest, TransformFaceRectanglesAndBuffer) {
-    D* object = nullptr;
+    Dehaze* object = nullptr;
     const ComPtr<ID2D1Effect> effect = CreateDehaze(&object);
     ASSERT_TRUE(object);
     ID2D1DrawTransform* face = object->TransformFace();
@@ -160,10 +161,10 @@ TEST_F(DehazeTest, TransformFaceRectanglesAndBuffer) {
     face->MapInvalidRect(1, {5, 5, 6, 6}, &invalid);
     EXPECT_TRUE(invalid.right == 9 && invalid.bottom == 7) << "the remembered input rectangle";
 
-    EXPECT_EQ(effect->SetValue(D::PropAmount, 0.625f), S_OK);
+    EXPECT_EQ(effect->SetValue(Dehaze::PropAmount, 0.625f), S_OK);
     RecordingDrawInfo info;
     ASSERT_EQ(face->SetDrawInfo(&info), S_OK);
-    EXPECT_EQ(info.shader, D::kShaderId);
+    EXPECT_EQ(info.shader, Dehaze::kShaderId);
     ASSERT_EQ(info.constants.size(), 4u);
     EXPECT_EQ(info.At(0), 0.625f);
     EXPECT_GT(info.count, 1u) << "kept";
@@ -178,12 +179,12 @@ TEST_F(DehazeTest, GraphParametersBySizeAndQuality) {
     } cases[] = {{4000, 3000, 1}, {2000, 1500, 1}, {9, 7, 1}, {4000, 3000, 0}, {6001, 4003, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " quality " << c.quality);
-        D* object = nullptr;
+        Dehaze* object = nullptr;
         const ComPtr<ID2D1Effect> effect = CreateDehaze(&object);
         ASSERT_TRUE(object);
-        effect->SetValue(D::PropAmount, 0.5f);
-        effect->SetValue(D::PropImageSize, D2D1_VECTOR_2F{c.w, c.h});
-        effect->SetValue(D::PropQualityLevel, c.quality);
+        effect->SetValue(Dehaze::PropAmount, 0.5f);
+        effect->SetValue(Dehaze::PropImageSize, D2D1_VECTOR_2F{c.w, c.h});
+        effect->SetValue(Dehaze::PropQualityLevel, c.quality);
         Draw(effect.Get(), source.Get());
         const float q = float(c.quality) + 2.f;
         const float d = std::sqrt(c.w * c.w + c.h * c.h);
@@ -217,20 +218,20 @@ TEST_F(DehazeTest, GraphParametersBySizeAndQuality) {
         EXPECT_EQ(clarity->GetValue<UINT32>(C::PropMultiscaleLevels), UINT32(q));
     }
     // The worked case: 4000 x 3000 at quality 1.
-    D* object = nullptr;
+    Dehaze* object = nullptr;
     const ComPtr<ID2D1Effect> effect = CreateDehaze(&object);
-    effect->SetValue(D::PropImageSize, D2D1_VECTOR_2F{4000.f, 3000.f});
+    effect->SetValue(Dehaze::PropImageSize, D2D1_VECTOR_2F{4000.f, 3000.f});
     Draw(effect.Get(), source.Get());
     EXPECT_FLOAT_EQ(object->GetToneMapEffect()->GetValue<float>(0), 187.5f);
     EXPECT_FLOAT_EQ(object->GetClarityEffect()->GetValue<float>(C::PropRadius), 18.75f);
 }
 
 TEST_F(DehazeTest, EveryPreparationBuildsOneFreshGraph) {
-    D* object = nullptr;
+    Dehaze* object = nullptr;
     const ComPtr<ID2D1Effect> effect = CreateDehaze(&object);
     const ComPtr<ID2D1Bitmap1> source = Picture(9, 7, 4);
-    effect->SetValue(D::PropAmount, 0.7f);
-    effect->SetValue(D::PropImageSize, D2D1_VECTOR_2F{9.f, 7.f});
+    effect->SetValue(Dehaze::PropAmount, 0.7f);
+    effect->SetValue(Dehaze::PropImageSize, D2D1_VECTOR_2F{9.f, 7.f});
     const std::vector<UINT32> first = Draw(effect.Get(), source.Get());
     const ComPtr<ID2D1Effect> firstToneMap(object->GetToneMapEffect());
     const ComPtr<ID2D1Effect> firstClarity(object->GetClarityEffect());

@@ -6,6 +6,7 @@
 #include "imaging/DIBFactory.h"
 #include "platform/win/ParallelRows.h"
 #include "tests/develop/DemosaicReference.h"
+#include "tests/imaging/ImagingTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -81,14 +82,6 @@ inline CDemosaikParams Record(const demosaicref::Settings& s) {
     params.endRow = s.end;
     return params;
 }
-
-class ThreadLimit {
-public:
-    explicit ThreadLimit(int n) { rfpar::SetThreadLimit(n); }
-    ~ThreadLimit() { rfpar::SetThreadLimit(0); }
-    ThreadLimit(const ThreadLimit&) = delete;
-    ThreadLimit& operator=(const ThreadLimit&) = delete;
-};
 
 class DemosaicTest : public ::testing::Test {
 protected:

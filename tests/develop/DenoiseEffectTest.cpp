@@ -13,7 +13,7 @@ using D = CD2DEffectDenoise;
 D* g_made = nullptr;
 
 // Records the constants and the shader a transform hands its draw info.
-struct RecordingDrawInfo final : ID2D1DrawInfo {
+struct DenoiseDrawInfo final : ID2D1DrawInfo {
     HRESULT QueryInterface(REFIID, void** out) override {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -301,7 +301,7 @@ TEST_F(DenoiseEffectTest, ConstantBuffersAtStrengthsZeroAndOne) {
     // Before the draw info, setters still answer S_OK and the values reach the first buffer.
     EXPECT_EQ(nlm->SetLumaStrength(0.f), S_OK);
     EXPECT_EQ(nlm->SetColorStrength(1.f), S_OK);
-    RecordingDrawInfo info;
+    DenoiseDrawInfo info;
     nlm->SetDrawInfo(&info);
     ASSERT_EQ(info.constants.size(), 16u);
     EXPECT_EQ(info.At(0), 0.5f) << "parameter A starts at 0.5";
@@ -315,7 +315,7 @@ TEST_F(DenoiseEffectTest, ConstantBuffersAtStrengthsZeroAndOne) {
     EXPECT_EQ(info.shader, DenoiseNLMLayout::kShaderId);
 
     ComPtr<CD2DTransformDenoiseSWA> swa(new CD2DTransformDenoiseSWA(nullptr));
-    RecordingDrawInfo swaInfo;
+    DenoiseDrawInfo swaInfo;
     swa->SetDrawInfo(&swaInfo);
     ASSERT_EQ(swaInfo.constants.size(), 24u);
     const float zero[] = {4.f, 1.f, 1.f, 1e-13f, 3e-14f, 0.5f};
@@ -382,7 +382,7 @@ TEST_F(DenoiseEffectTest, MissingShaderFilesSandbox) {
 namespace {
 
 // A premultiplied float picture with transparent corners, as the kernels see their input.
-struct FloatPicture {
+struct DenoisePicture {
     LONG width, height;
     std::vector<float> px;
     D2D1ShaderImage View() const {
@@ -390,8 +390,8 @@ struct FloatPicture {
     }
 };
 
-FloatPicture NoisyPicture(LONG width, LONG height, unsigned seed) {
-    FloatPicture p{width, height, std::vector<float>(std::size_t(width) * height * 4)};
+DenoisePicture NoisyPicture(LONG width, LONG height, unsigned seed) {
+    DenoisePicture p{width, height, std::vector<float>(std::size_t(width) * height * 4)};
     std::mt19937 random(seed);
     std::normal_distribution<float> noise(0.f, 0.06f);
     for (LONG y = 0; y < height; ++y)
@@ -497,7 +497,7 @@ void ExpectKernelMatches(D2D1PixelShaderKernel kernel, const std::vector<float>&
                          Reference reference) {
     for (const auto& [w, h] : {std::pair<LONG, LONG>{13, 9}, {1, 1}, {6, 2}}) {
         SCOPED_TRACE(::testing::Message() << w << "x" << h);
-        const FloatPicture picture = NoisyPicture(w, h, unsigned(w * 31 + h));
+        const DenoisePicture picture = NoisyPicture(w, h, unsigned(w * 31 + h));
         const D2D1ShaderImage view = picture.View();
         D2D1ShaderArgs args;
         args.inputs = &view;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int M = 65535;
+constexpr int kStateMax = 65535;
 
 dng_matrix FromRows(const testdng::Matrix3& r) {
     dng_matrix m(3, 3);
@@ -28,9 +28,9 @@ dng_matrix FromRows(const testdng::Matrix3& r) {
 }
 
 // A camera (XYZ to camera) with a weak blue channel and crosstalk.
-const testdng::Matrix3 kCamera{0.62, 0.18, -0.08, -0.35, 1.25, 0.12, 0.02, -0.15, 0.55};
+const testdng::Matrix3 kStateCamera{0.62, 0.18, -0.08, -0.35, 1.25, 0.12, 0.02, -0.15, 0.55};
 // The same camera under standard light A.
-const testdng::Matrix3 kCameraA{0.80, 0.10, -0.12, -0.30, 1.20, 0.10, 0.06, -0.25, 0.45};
+const testdng::Matrix3 kStateCameraA{0.80, 0.10, -0.12, -0.30, 1.20, 0.10, 0.06, -0.25, 0.45};
 
 dng_vector CameraResponse(const testdng::Matrix3& camera, const dng_xy_coord& white) {
     return FromRows(camera) * XYtoXYZ(white);
@@ -41,7 +41,7 @@ std::array<double, 3> Normalised(const dng_vector& v) {
     return {v[0] / top, v[1] / top, v[2] / top};
 }
 
-dng_vector Lab(const dng_vector& xyz) {
+dng_vector XyzToLab(const dng_vector& xyz) {
     const dng_vector w = PCStoXYZ();
     const auto f = [](double t) {
         return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
@@ -50,8 +50,8 @@ dng_vector Lab(const dng_vector& xyz) {
     return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
 }
 
-double DeltaE(const dng_vector& a, const dng_vector& b) {
-    const dng_vector d = Lab(a) - Lab(b);
+double StateDeltaE(const dng_vector& a, const dng_vector& b) {
+    const dng_vector d = XyzToLab(a) - XyzToLab(b);
     return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
 }
 
@@ -108,7 +108,7 @@ protected:
 
     static testdng::Shot Camera(const std::array<double, 3>& neutral) {
         testdng::Shot shot;
-        shot.colorMatrix1 = kCamera;
+        shot.colorMatrix1 = kStateCamera;
         shot.illuminant1 = 21;
         shot.asShotNeutral = neutral;
         return shot;
@@ -134,7 +134,7 @@ TEST_F(CameraColorTest, AsShotMultipliersAndAMatrixThatTakesTheirWhiteToWorkingW
         CDevelopParams settings;
         settings.WhiteBalance->Active = active; // AsShot stays 1
         DevelopColorState state;
-        ASSERT_TRUE(state.BuildCameraColor(settings, request, M));
+        ASSERT_TRUE(state.BuildCameraColor(settings, request, kStateMax));
         const auto& m = state.PlaneMultipliers();
         EXPECT_NEAR(m[0], 2.0, 1e-6);
         EXPECT_NEAR(m[1], 1.0, 1e-6);
@@ -163,7 +163,7 @@ TEST_F(CameraColorTest, ChosenTemperatureAndTintAtSeveralStrengths) {
         settings.WhiteBalance->Tint = 12;
         settings.WhiteBalance->Strength = strength;
         DevelopColorState state;
-        ASSERT_TRUE(state.BuildCameraColor(settings, request, M));
+        ASSERT_TRUE(state.BuildCameraColor(settings, request, kStateMax));
         const auto& m = state.PlaneMultipliers();
         // The balanced white's camera response is the reciprocal of the multipliers.
         const dng_xy_coord found = spec.NeutralToXY(dng_vector(1 / m[0], 1 / m[1], 1 / m[2]));
@@ -191,14 +191,14 @@ TEST_F(CameraColorTest, AWeakCameraWhiteIsFlooredAtOneThird) {
         const double e = std::min({cw[0], cw[1], cw[2]});
         const double scale = e >= 0.33 ? 1.0 : 3.0 * e;
         DevelopColorState state;
-        ASSERT_TRUE(state.BuildCameraColor(settings, request, M));
+        ASSERT_TRUE(state.BuildCameraColor(settings, request, kStateMax));
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(state.PlaneMultipliers()[i], scale / cw[i], 1e-9) << i;
     }
     // Tungsten light leaves the blue-weak camera's blue under a third.
     settings.WhiteBalance->Temperature = 2500;
     DevelopColorState state;
-    state.BuildCameraColor(settings, request, M);
+    state.BuildCameraColor(settings, request, kStateMax);
     EXPECT_NEAR(
         *std::max_element(state.PlaneMultipliers().begin(), state.PlaneMultipliers().begin() + 3),
         3.0, 1e-9);
@@ -213,18 +213,18 @@ TEST_F(CameraColorTest, ASyntheticCameraRendersItsPatchesToTheirColours) {
     const dng_matrix toD50 = MapWhiteMatrix(D65_xy_coord(), PCStoXY());
     for (const bool twoIlluminants : {false, true}) {
         SCOPED_TRACE(twoIlluminants ? "two illuminants" : "one illuminant");
-        testdng::Shot shot = Camera(Normalised(CameraResponse(kCamera, D65_xy_coord())));
+        testdng::Shot shot = Camera(Normalised(CameraResponse(kStateCamera, D65_xy_coord())));
         if (twoIlluminants) {
-            shot.colorMatrix2 = kCameraA;
+            shot.colorMatrix2 = kStateCameraA;
             shot.illuminant2 = 17;
         }
         const DevelopRenderRequest request = Request(shot);
         CDevelopParams settings;
         DevelopColorState state;
-        ASSERT_TRUE(state.BuildCameraColor(settings, request, M));
+        ASSERT_TRUE(state.BuildCameraColor(settings, request, kStateMax));
         const auto& m = state.PlaneMultipliers();
         const auto render = [&](const dng_vector& xyz) {
-            dng_vector camera = FromRows(kCamera) * xyz;
+            dng_vector camera = FromRows(kStateCamera) * xyz;
             for (int i = 0; i < 3; ++i)
                 camera[i] *= m[i];
             return dng_space_ProPhoto::Get().MatrixToPCS() * (state.CameraToWorking() * camera);
@@ -233,7 +233,8 @@ TEST_F(CameraColorTest, ASyntheticCameraRendersItsPatchesToTheirColours) {
         for (const auto& p : patches) {
             const dng_vector xyz = srgbD65 * dng_vector(p[0], p[1], p[2]);
             const dng_vector expected = exposure * (toD50 * xyz);
-            EXPECT_LT(DeltaE(render(xyz), expected), 0.05) << p[0] << " " << p[1] << " " << p[2];
+            EXPECT_LT(StateDeltaE(render(xyz), expected), 0.05)
+                << p[0] << " " << p[1] << " " << p[2];
         }
     }
 }
@@ -282,7 +283,7 @@ TEST_F(CameraColorTest, OutputSpaceByCaseSensitiveProfileNameAndOnlyForRawPictur
 
 TEST_F(CameraColorTest, LegacyCameraCurveModeUsesTheSecondMatrixSrgbAndTheProfileWhiteLevel) {
     testdng::Shot shot = Camera({0.5, 1.0, 0.8});
-    shot.colorMatrix2 = kCameraA;
+    shot.colorMatrix2 = kStateCameraA;
     shot.illuminant2 = 17;
     shot.baselineExposure = 0.5;
     DevelopRenderRequest request = Request(shot);
@@ -307,7 +308,7 @@ TEST_F(CameraColorTest, LegacyCameraCurveModeUsesTheSecondMatrixSrgbAndTheProfil
     EXPECT_EQ(std::memcmp(state.WorkingEncodeTable(), expected.data(), 65536 * 4), 0);
     // Standard light A's matrix alone: the white of the as-shot neutral under it.
     dng_camera_profile onlyA;
-    onlyA.SetColorMatrix1(FromRows(kCameraA));
+    onlyA.SetColorMatrix1(FromRows(kStateCameraA));
     onlyA.SetCalibrationIlluminant1(17);
     dng_negative negative;
     negative.SetColorChannels(3);
@@ -332,7 +333,7 @@ namespace {
 DevelopRenderRequest HandRequest(std::array<double, 4> multipliers = {2.0, 1.0, 1.5, 0.0}) {
     DevelopRenderRequest request;
     request.IsRaw = 1;
-    request.RawInfo.RenderParams.CameraProfile.SetColorMatrix1(FromRows(kCamera));
+    request.RawInfo.RenderParams.CameraProfile.SetColorMatrix1(FromRows(kStateCamera));
     request.RawInfo.RenderParams.CameraProfile.SetCalibrationIlluminant1(21);
     request.AsShotMultipliers = multipliers;
     return request;
@@ -387,13 +388,13 @@ TEST_F(ToneTablesTest, ExposureTablesSaturateAtTheWhiteLevel) {
         ASSERT_TRUE(state.Prepare(settings, request, nullptr, nullptr, false));
         const double w = 4095;
         EXPECT_EQ(state.WhiteLevel(), w);
-        const double hc = Highlight(M, g);
-        const double h = g > 0 ? hc / M : 1.0;
+        const double hc = Highlight(kStateMax, g);
+        const double h = g > 0 ? hc / kStateMax : 1.0;
         const double e = std::exp2(0.5);
         for (int j = 0; j < 4; ++j) {
             ASSERT_NE(state.ExposureTable(j), nullptr);
             for (int i = 0; i < 65536; i += 7) {
-                const double o = std::min(double(i), w) * M / w;
+                const double o = std::min(double(i), w) * kStateMax / w;
                 ASSERT_EQ(state.ExposureTable(j)[i], Clamp16(e * m[j] * o * h)) << j << " " << i;
             }
             for (int i = 4095; i < 65536; ++i)
@@ -404,7 +405,7 @@ TEST_F(ToneTablesTest, ExposureTablesSaturateAtTheWhiteLevel) {
             EXPECT_EQ(state.HighlightCurve(1234.5, 0), 1234.5);
         } else {
             ASSERT_NE(state.HighlightTable(), nullptr);
-            const double k = M / hc;
+            const double k = kStateMax / hc;
             for (int i = 0; i < 65536; i += 11)
                 ASSERT_EQ(state.HighlightTable()[i], int(std::floor(Highlight(i * k, g) + 0.5)))
                     << i;
@@ -422,13 +423,13 @@ TEST_F(ToneTablesTest, LocalExposureTablesAndWhatChangesRebuildThem) {
     DevelopColorState state;
     ASSERT_TRUE(state.Prepare(settings, request, nullptr, nullptr, false));
     const std::array<double, 4> m{2.0, 1.0, 1.5, 1.0};
-    const double b = std::exp2(-0.5), h = Highlight(M, 0.3) / M;
+    const double b = std::exp2(-0.5), h = Highlight(kStateMax, 0.3) / kStateMax;
     for (int j = 0; j < 4; ++j) {
         const std::uint16_t* t = state.LocalExposureTable(j);
         ASSERT_NE(t, nullptr);
         for (int r = 0; r < 700; r += 13)
             for (int n = 0; n < 256; n += 5) {
-                const double o = std::min(256.0 * n, 4095.0) * M / 4095.0;
+                const double o = std::min(256.0 * n, 4095.0) * kStateMax / 4095.0;
                 ASSERT_EQ(t[r * 256 + n], Clamp16(std::exp2(r / 70.0 - 5) * b * m[j] * o * h))
                     << j << " " << r << " " << n;
             }
@@ -471,7 +472,7 @@ TEST_F(ToneTablesTest, FillTablesGlobalAndLocal) {
     };
     ASSERT_NE(state.FillTable(), nullptr);
     for (int i = 0; i < 65536; i += 3)
-        ASSERT_EQ(state.FillTable()[i], Clamp16(fill(i / 65535.0, 0.16) * M)) << i;
+        ASSERT_EQ(state.FillTable()[i], Clamp16(fill(i / 65535.0, 0.16) * kStateMax)) << i;
     EXPECT_EQ(state.LocalFillTable(), nullptr);
 
     AddBrush(settings, 0, 0.5, 0);
@@ -482,7 +483,8 @@ TEST_F(ToneTablesTest, FillTablesGlobalAndLocal) {
         ASSERT_EQ(local[n * 256], 0) << n; // column 0
         for (int j = 1; j < 256; j += 9) {
             const double s = (j / 256.0) * (j / 256.0);
-            ASSERT_EQ(local[n * 256 + j], Clamp16(fill(256.0 * n / M, s) * M)) << n << " " << j;
+            ASSERT_EQ(local[n * 256 + j], Clamp16(fill(256.0 * n / kStateMax, s) * kStateMax))
+                << n << " " << j;
         }
     }
     EXPECT_TRUE(std::equal(local + 255 * 256, local + 256 * 256, local + 256 * 256));
@@ -632,7 +634,7 @@ TEST_F(ToneTablesTest, AFourPlaneCameraKeepsItsFourthMultiplier) {
     DevelopRenderRequest request = HandRequest({2.0, 1.0, 1.5, 1.2});
     request.RawInfo.PlaneCount = 4;
     dng_matrix four(4, 3);
-    const dng_matrix three = FromRows(kCamera);
+    const dng_matrix three = FromRows(kStateCamera);
     for (std::uint32_t r = 0; r < 4; ++r)
         for (std::uint32_t c = 0; c < 3; ++c)
             four[r][c] = r < 3 ? three[r][c] : 0.5 * three[1][c] + 0.1 * c;

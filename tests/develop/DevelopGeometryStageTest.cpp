@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using Settings = std::function<void(CDevelopParams&)>;
-using Chain = std::function<CDIBPtr(const CDIBPtr&)>;
+using ChainStep = std::function<CDIBPtr(const CDIBPtr&)>;
 
 constexpr COLORREF kBackground = RGB(10, 200, 30);
 
@@ -148,7 +148,7 @@ protected:
 struct ChainCase {
     const char* name;
     Settings settings;
-    Chain reference;
+    ChainStep reference;
     int raw = 0;
 };
 
@@ -433,7 +433,7 @@ TEST_F(DevelopGeometryStageTest, AMaskWhoseGeometryFailsBecomesEmpty) {
 
 // Automatic correction through our bridge library, which the test program's folder does not
 // hold: the processor is given the objects of a bridge loaded from a copy of it.
-const LensBridge& Bridge() {
+const LensBridge& GeometryBridge() {
     struct Folder {
         Folder() {
             fs::copy_file(fs::path(RF_PROGRAM_DIR) / "OptiqBridge.so",
@@ -458,7 +458,7 @@ int Scene(double x, double y, int channel) {
 CDIBPtr CameraPicture(const AutoLensCorrectionParams& record, int width, int height) {
     AutoLensCorrectionParams forward = record;
     forward.m_bFlag1 = 1;
-    std::unique_ptr<CLensFunModWrapper> lens(Bridge().CreateLensObject(forward));
+    std::unique_ptr<CLensFunModWrapper> lens(GeometryBridge().CreateLensObject(forward));
     if (!lens || lens->Prepare(height, width) == 0)
         return CDIBPtr();
     const int values = lens->IsPerChannel() ? 6 : 2;
@@ -516,7 +516,7 @@ TEST_F(DevelopGeometryStageTest, ADatabaseLensIsCorrectedBackWithAndWithoutTCA) 
         int made = 0;
         processor.SetLensObjectMaker([&made](const AutoLensCorrectionParams& lens) {
             ++made;
-            return Bridge().CreateLensObject(lens);
+            return GeometryBridge().CreateLensObject(lens);
         });
         const CDIBPtr corrected =
             processor.ApplyGeometry(camera, params, 0, 0, 0, 0, 0, CCloneHealHolder(), 0);

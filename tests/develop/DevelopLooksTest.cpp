@@ -18,7 +18,7 @@
 
 namespace {
 
-void UseProgramResources() {
+void UseLooksResources() {
     static const bool added = [] {
         const std::filesystem::path file =
             std::filesystem::path(RF_PROGRAM_DIR) / "resources" / "effects.rfres";
@@ -30,7 +30,7 @@ void UseProgramResources() {
     ASSERT_TRUE(added);
 }
 
-Rgba Scene(int x, int y) {
+Rgba LooksScene(int x, int y) {
     return {0.1 + 0.8 * x / 23.0, 0.2 + 0.6 * y / 17.0, 0.5 + 0.3 * ((x + y) % 5) / 4.0, 1.0};
 }
 
@@ -40,10 +40,10 @@ protected:
         EffectsTest::SetUp();
         RegisterD2DPixelShaders();
         SetFilterGpuRunner(&runner);
-        UseProgramResources();
+        UseLooksResources();
         processor = CreateDevelopProcessor();
         ASSERT_TRUE(processor);
-        picture = MakeImage(24, 18, PF_BGRA32, Scene);
+        picture = MakeImage(24, 18, PF_BGRA32, LooksScene);
     }
     void TearDown() override {
         processor.reset();

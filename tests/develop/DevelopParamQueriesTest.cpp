@@ -24,7 +24,7 @@ void LiveSharpness(LocalAdjustmentList& list, int sharpness) {
 #define Q(name) [](const CDevelopParams& p, const DevelopRenderRequest&) { return p.name(); }
 #define QR(name) [](const CDevelopParams& p, const DevelopRenderRequest& r) { return p.name(r); }
 
-struct Case {
+struct QueryCase {
     const char* what;
     Query query;
     Change change;
@@ -33,7 +33,7 @@ struct Case {
 
 TEST(DevelopParamQueries, AnswerAsTheirConditionsSay) {
     CreateDIBFactory();
-    const Case cases[] = {
+    const QueryCase cases[] = {
         // Defaults: nothing to do.
         {"aberration, defaults", Q(NeedsAberrationCorrection), [](auto&, auto&) {}, 0},
         {"crop, defaults", Q(IsCropped), [](auto&, auto&) {}, 0},
@@ -180,7 +180,9 @@ TEST(DevelopParamQueries, AnswerAsTheirConditionsSay) {
         {"tuning brush live", QR(NeedsToneStage),
          [](auto& p, auto&) { LiveSharpness(p.TuningBrushes, 5); }, 1},
     };
-    for (const Case& c : cases) {
+#undef QR
+#undef Q
+    for (const QueryCase& c : cases) {
         CDevelopParams params;
         DevelopRenderRequest request;
         c.change(params, request);

@@ -29,7 +29,7 @@
 
 namespace {
 
-std::shared_ptr<CDIBFactory> Factory() {
+std::shared_ptr<CDIBFactory> ProcessorFactory() {
     CreateDIBFactory();
     return GetDIBFactory();
 }
@@ -40,7 +40,7 @@ WORD* Pixel64(const CDIBPtr& dib, int x, int y) {
 }
 
 CDIBPtr Noise64(int width, int height, unsigned seed, DWORD flags = 0) {
-    CDIBPtr dib = Factory()->GetDIB(width, height, 64, 0, nullptr, nullptr, FALSE, flags);
+    CDIBPtr dib = ProcessorFactory()->GetDIB(width, height, 64, 0, nullptr, nullptr, FALSE, flags);
     std::mt19937 random(seed);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -50,7 +50,7 @@ CDIBPtr Noise64(int width, int height, unsigned seed, DWORD flags = 0) {
 }
 
 CDIBPtr Picture24(int width, int height, unsigned seed) {
-    CDIBPtr dib = Factory()->GetDIB(width, height, 24, 0, nullptr, nullptr, FALSE, 0);
+    CDIBPtr dib = ProcessorFactory()->GetDIB(width, height, 24, 0, nullptr, nullptr, FALSE, 0);
     std::mt19937 random(seed);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width * 3; ++x)
@@ -58,7 +58,7 @@ CDIBPtr Picture24(int width, int height, unsigned seed) {
     return dib;
 }
 
-std::vector<BYTE> Bytes(const CDIBPtr& dib) {
+std::vector<BYTE> DibBytes(const CDIBPtr& dib) {
     std::vector<BYTE> out;
     for (int r = 0; r < dib->GetHeight(); ++r)
         out.insert(out.end(), dib->GetRow(r),
@@ -69,7 +69,7 @@ std::vector<BYTE> Bytes(const CDIBPtr& dib) {
 // A sensor region cut by hand: rows and columns of rect, top row 0.
 CDIBPtr Cut(const CDIBPtr& input, const RECT& rect) {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    CDIBPtr out = Factory()->GetDIB(w, h, 64, 0, nullptr, nullptr, FALSE, 0);
+    CDIBPtr out = ProcessorFactory()->GetDIB(w, h, 64, 0, nullptr, nullptr, FALSE, 0);
     for (int y = 0; y < h; ++y)
         std::memcpy(Pixel64(out, 0, y), Pixel64(input, rect.left, rect.top + y),
                     std::size_t(w) * 8);
@@ -85,11 +85,11 @@ DevelopRenderRequest BayerRequest() {
     return request;
 }
 
-struct Reports {
+struct ProcessorReports {
     std::vector<UINT> done;
     int refuseAt = -1; // the call that answers 0
     static int Callback(void* user, UINT done, UINT /*total*/) {
-        auto* self = static_cast<Reports*>(user);
+        auto* self = static_cast<ProcessorReports*>(user);
         self->done.push_back(done);
         return int(self->done.size()) - 1 != self->refuseAt;
     }
@@ -97,7 +97,7 @@ struct Reports {
 
 class DevelopProcessorTest : public ::testing::Test {
 protected:
-    void SetUp() override { Factory(); }
+    void SetUp() override { ProcessorFactory(); }
     void TearDown() override { rfpar::SetThreadLimit(0); }
 };
 
@@ -209,8 +209,8 @@ TEST_F(DevelopProcessorTest, ARepeatedLocalContrastPreparationDoesNothing) {
     EXPECT_EQ(p.PrepareLocalContrast(CDIBPtr(), params, nullptr), 0);
     const CDIBPtr image = Picture24(40, 30, 3);
     const SIZE size{400, 300};
-    Reports reports;
-    params.progress = Reports::Callback;
+    ProcessorReports reports;
+    params.progress = ProcessorReports::Callback;
     params.progressUser = &reports;
     ASSERT_EQ(p.PrepareLocalContrast(image, params, &size), 1);
     const CDIBPtr black = p.LocalContrastFilter.GetBlackLevelMap();
@@ -225,8 +225,9 @@ TEST_F(DevelopProcessorTest, ARepeatedLocalContrastPreparationDoesNothing) {
     // The maps are those of half the smaller side (and a tenth for the black one).
     CLocalContrastEnhancement direct;
     ASSERT_EQ(direct.ComputeLocalLevels(image, 15, 3, 1, 2, 0, nullptr, nullptr, 0, 1, nullptr), 1);
-    EXPECT_EQ(Bytes(direct.GetBlackLevelMap()), Bytes(black));
-    EXPECT_EQ(Bytes(direct.GetWhiteLevelMap()), Bytes(p.LocalContrastFilter.GetWhiteLevelMap()));
+    EXPECT_EQ(DibBytes(direct.GetBlackLevelMap()), DibBytes(black));
+    EXPECT_EQ(DibBytes(direct.GetWhiteLevelMap()),
+              DibBytes(p.LocalContrastFilter.GetWhiteLevelMap()));
 
     // Camera data is first rendered by the RAW colour stage, which takes camera planes only.
     CDevelopProcessor raw;
@@ -325,27 +326,27 @@ TEST_F(DevelopProcessorTest, AnImageAlreadyDemosaicedComesBackUntouched) {
     CDevelopProcessor p;
     p.SetRunRequest(BayerRequest());
     const CDIBPtr input = Noise64(12, 10, 1, CDevelopProcessor::kDemosaiced);
-    const std::vector<BYTE> before = Bytes(input);
+    const std::vector<BYTE> before = DibBytes(input);
     const CDIBPtr result = p.Demosaic(input, RECT{0, 0, 12, 10}, CDevelopParams(), 1, 1);
     EXPECT_EQ(result.Get(), input.Get());
-    EXPECT_EQ(Bytes(input), before);
+    EXPECT_EQ(DibBytes(input), before);
 }
 
 TEST_F(DevelopProcessorTest, TheSensorRegionIsCopiedExactlyBeforeTheDemosaic) {
     const CDIBPtr input = Noise64(40, 30, 4, CDevelopProcessor::kLensWarpCorrected);
-    const std::vector<BYTE> before = Bytes(input);
+    const std::vector<BYTE> before = DibBytes(input);
     for (const RECT rect : {RECT{0, 0, 40, 30}, RECT{6, 4, 28, 25}}) {
         CDevelopProcessor cut, byHand;
         cut.SetRunRequest(BayerRequest());
         byHand.SetRunRequest(BayerRequest());
         const CDIBPtr result = cut.Demosaic(input, rect, CDevelopParams(), 1, 0);
         ASSERT_TRUE(result);
-        EXPECT_EQ(Bytes(input), before) << "the input is not demosaiced in place";
+        EXPECT_EQ(DibBytes(input), before) << "the input is not demosaiced in place";
         EXPECT_EQ(result->GetWidth(), rect.right - rect.left);
         EXPECT_EQ(result->GetProcessingFlags(),
                   CDevelopProcessor::kLensWarpCorrected | CDevelopProcessor::kDemosaiced);
         const CDIBPtr expected = byHand.Demosaic(Cut(input, rect), rect, CDevelopParams(), 1, 1);
-        EXPECT_EQ(Bytes(result), Bytes(expected));
+        EXPECT_EQ(DibBytes(result), DibBytes(expected));
     }
     CDevelopProcessor p;
     p.SetRunRequest(BayerRequest());
@@ -356,8 +357,8 @@ TEST_F(DevelopProcessorTest, TheCopyReportsAcrossItsRangeAndARefusalStopsBeforeT
     rfpar::SetThreadLimit(1);
     const CDIBPtr input = Noise64(8, 250, 6);
     CDevelopParams params;
-    Reports reports;
-    params.progress = Reports::Callback;
+    ProcessorReports reports;
+    params.progress = ProcessorReports::Callback;
     params.progressUser = &reports;
     params.progressFrom = 0.2;
     params.progressTo = 0.6;
@@ -369,7 +370,7 @@ TEST_F(DevelopProcessorTest, TheCopyReportsAcrossItsRangeAndARefusalStopsBeforeT
               (std::vector<UINT>{20, 36, 52}));
 
     rfpar::SetThreadLimit(0);
-    Reports refusing;
+    ProcessorReports refusing;
     refusing.refuseAt = 0;
     params.progressUser = &refusing;
     CDevelopProcessor cancelled;
@@ -410,7 +411,7 @@ TEST_F(DevelopProcessorTest, TheVignetteStepRunsTheFilterWithTheSettings) {
         record.skipToneTables = c.linear;
         const CDIBPtr expected = direct.Run(image, record);
         ASSERT_TRUE(expected);
-        EXPECT_EQ(Bytes(result), Bytes(expected));
+        EXPECT_EQ(DibBytes(result), DibBytes(expected));
     }
 }
 
@@ -447,7 +448,7 @@ class DevelopProcessorRawTest : public ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        Factory();
+        ProcessorFactory();
         StartWith(L"ID_QorRaw.apl");
     }
 
@@ -469,8 +470,8 @@ protected:
             CopyRawInfo(settings, *result.rawInfo);
             info = settings.rawInfo;
             if (ReadDecoded(result.packedDib, dib) == 0 && dib.bits == 64) {
-                sensor =
-                    Factory()->GetDIB(dib.width, dib.height, 64, 0, nullptr, nullptr, FALSE, 0);
+                sensor = ProcessorFactory()->GetDIB(dib.width, dib.height, 64, 0, nullptr, nullptr,
+                                                    FALSE, 0);
                 for (int y = 0; y < dib.height; ++y)
                     for (int x = 0; x < dib.width; ++x)
                         for (int c = 0; c < 4; ++c)
@@ -574,8 +575,8 @@ TEST_F(DevelopProcessorRawTest, AutomaticLightingOfCameraDataFollowsItsOwnHistog
     CDevelopProcessor p;
     p.SetRunRequest(shot.request);
     CDevelopParams settings = AutomaticLighting();
-    Reports reports;
-    settings.progress = Reports::Callback;
+    ProcessorReports reports;
+    settings.progress = ProcessorReports::Callback;
     settings.progressUser = &reports;
     ASSERT_EQ(p.PrepareLocalContrast(shot.image, settings, nullptr), 1);
     const CDIBPtr black = p.LocalContrastFilter.GetBlackLevelMap();
@@ -593,7 +594,7 @@ TEST_F(DevelopProcessorRawTest, AutomaticLightingOfCameraDataFollowsItsOwnHistog
         ASSERT_EQ(direct.ComputeLocalLevels(rendered, m / 2, m / 10, 1, 2, 0, nullptr, nullptr, 0,
                                             1, nullptr),
                   1);
-        EXPECT_EQ(Bytes(direct.GetBlackLevelMap()), Bytes(black));
+        EXPECT_EQ(DibBytes(direct.GetBlackLevelMap()), DibBytes(black));
     }
 
     settings.progress = nullptr;
@@ -619,7 +620,7 @@ TEST_F(DevelopProcessorRawTest, AutomaticLightingOfCameraDataFollowsItsOwnHistog
 
     // Gathered once: a second render counts nothing again.
     const std::vector<std::int32_t> before(bright, bright + 65536);
-    CDIBPtr changed = Factory()->Duplicate(shot.image);
+    CDIBPtr changed = ProcessorFactory()->Duplicate(shot.image);
     std::memset(changed->GetRow(5), 0, std::size_t(8 * 48));
     ASSERT_TRUE(RenderBoth(p, changed, settings));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), bright));

@@ -33,7 +33,7 @@ std::array<int, 3> SceneAt(int x, int y, const std::vector<Eye>& eyes) {
 }
 
 // The filter's rules, pixel by pixel, for the expected images.
-struct Reference {
+struct RedEyeReference {
     std::vector<RECT> rects;
     std::vector<double> amounts;
     int maximum;
@@ -128,7 +128,7 @@ protected:
     }
     // Compares out with the reference over in; counts the pixels the reference changes.
     int ExpectReference(const CDIBPtr& in, const CDIBPtr& out, const RECT& region,
-                        const Reference& ref) {
+                        const RedEyeReference& ref) {
         int changed = 0;
         for (int y = region.top; y < region.bottom; ++y)
             for (int x = region.left; x < region.right; ++x) {
@@ -159,7 +159,7 @@ TEST_F(DevelopRedEyeTest, RedDiscsOnGreyAndSkinAgainstTheReferenceAt8And16Bits) 
         CRedEyeParams params = ParamsOf(kEyes);
         const CDIBPtr out = filter.Run(in, params);
         ASSERT_TRUE(out);
-        Reference ref{{}, {1.0, 0.5, 0.8}, bits == 64 ? 65535 : 255};
+        RedEyeReference ref{{}, {1.0, 0.5, 0.8}, bits == 64 ? 65535 : 255};
         for (const Eye& e : kEyes)
             ref.rects.push_back(EyeRect(kPicture, kPicture, e));
         ASSERT_EQ(filter.EyeRects().size(), 3u);
@@ -220,7 +220,7 @@ TEST_F(DevelopRedEyeTest, ATileOfTheDevelopedPictureIsCorrectedAtItsPlace) {
         filter.SetInput(tile, reference, kPicture, nullptr, nullptr);
         const CDIBPtr out = filter.Run(in, params);
         ASSERT_TRUE(out);
-        Reference ref{{}, {1.0, 0.5, 0.8}, 255};
+        RedEyeReference ref{{}, {1.0, 0.5, 0.8}, 255};
         for (const Eye& e : kEyes)
             ref.rects.push_back(EyeRect(reference, kPicture, e));
         EXPECT_GT(ExpectReference(in, out, tile, ref), 50);
@@ -263,7 +263,7 @@ TEST_F(DevelopRedEyeTest, EyesAreMappedThroughTheDevelopGeometry) {
     ASSERT_EQ(filter.EyeRects().size(), 1u);
     EXPECT_EQ(filter.EyeRects()[0].left, rect.left);
     EXPECT_EQ(filter.EyeRects()[0].bottom, rect.bottom);
-    Reference ref{{rect}, {1.0}, 255};
+    RedEyeReference ref{{rect}, {1.0}, 255};
     EXPECT_GT(ExpectReference(in, out, whole, ref), 50);
 }
 

@@ -99,9 +99,9 @@ struct RefMasks {
 };
 
 // The pass as the steps describe it, one pixel at a time, in full-image positions.
-CDIBPtr Reference(const CDIBPtr& input, const CDIBPtr& blurred,
-                  const CDevelopTuningPartIIIParams& p, const RefMasks& masks,
-                  bool exposureOn = true) {
+CDIBPtr TuningReference(const CDIBPtr& input, const CDIBPtr& blurred,
+                        const CDevelopTuningPartIIIParams& p, const RefMasks& masks,
+                        bool exposureOn = true) {
     CDIBPtr out = GetDIBFactory()->Duplicate(input);
     const CDIB& in = input.Deref();
     const int w = in.GetWidth(), h = in.GetHeight();
@@ -313,7 +313,7 @@ TEST_F(DevelopTuningPartIIITest, EveryStepMatchesTheReferenceAtBothDepthsWithAnd
         }
         if (c.crop)
             p.vignetteRect = c.placed ? RECT{10, 5, 40, 22} : RECT{5, 4, 30, 19};
-        const CDIBPtr expected = Reference(in, Blurred(in, p.clarityRadius), p, RefMasks{});
+        const CDIBPtr expected = TuningReference(in, Blurred(in, p.clarityRadius), p, RefMasks{});
         const CDIBPtr before = GetDIBFactory()->Duplicate(in);
         CDevelopTuningPartIII filter;
         const CDIBPtr out = filter.Run(in, p);
@@ -361,7 +361,7 @@ TEST_F(DevelopTuningPartIIITest, TheLocalClarityMasksAndTheShownMaskMatchTheRefe
         if (format != PF_GRAY8)
             masks.shown = brush.Mask;
         masks.colour[0] = 200, masks.colour[1] = 40, masks.colour[2] = 90;
-        const CDIBPtr expected = Reference(in, Blurred(in, 2), p, masks);
+        const CDIBPtr expected = TuningReference(in, Blurred(in, 2), p, masks);
         CDevelopTuningPartIII filter;
         const CDIBPtr out = filter.Run(in, p);
         ASSERT_TRUE(out);
@@ -536,7 +536,8 @@ TEST_F(DevelopTuningPartIIITest, ClarityFollowsTheExposureSwitchOfTheSettings) {
     develop.Exposure->Active = 1;
     const CDIBPtr on = filter.Run(in, p);
     ASSERT_TRUE(on);
-    const Difference d = Compare(on.Deref(), Reference(in, Blurred(in, 2), p, RefMasks{}).Deref());
+    const Difference d =
+        Compare(on.Deref(), TuningReference(in, Blurred(in, 2), p, RefMasks{}).Deref());
     EXPECT_EQ(d.most, 0);
     EXPECT_GT(Compare(on.Deref(), in.Deref()).most, 0);
 }

@@ -14,13 +14,13 @@
 namespace {
 
 // Other tests of this program end the factory after them.
-std::shared_ptr<CDIBFactory> Factory() {
+std::shared_ptr<CDIBFactory> LceFactory() {
     CreateDIBFactory();
     return GetDIBFactory();
 }
 
-CDIBPtr Picture(int width, int height, unsigned seed) {
-    CDIBPtr dib = Factory()->GetDIB(width, height, 24, 0, nullptr, nullptr, FALSE, 0);
+CDIBPtr LcePicture(int width, int height, unsigned seed) {
+    CDIBPtr dib = LceFactory()->GetDIB(width, height, 24, 0, nullptr, nullptr, FALSE, 0);
     std::mt19937 random(seed);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width * 3; ++x)
@@ -28,9 +28,9 @@ CDIBPtr Picture(int width, int height, unsigned seed) {
     return dib;
 }
 
-int Compute(CLocalContrastEnhancement& lce, const CDIBPtr& image, int white = 20, int black = 4,
-            int basis = 0, int kind = 2, const std::int32_t* key = nullptr,
-            ImageProgressCallback progress = nullptr, void* user = nullptr) {
+int LceCompute(CLocalContrastEnhancement& lce, const CDIBPtr& image, int white = 20, int black = 4,
+               int basis = 0, int kind = 2, const std::int32_t* key = nullptr,
+               ImageProgressCallback progress = nullptr, void* user = nullptr) {
     return lce.ComputeLocalLevels(image, white, black, basis, kind, 0, progress, user, 0.0f, 1.0f,
                                   key);
 }
@@ -49,8 +49,8 @@ struct MapsSeen {
 
 TEST(LocalContrastEnhancementTest, TheMapsAreTheEnginesGreyMapsOfTheImagesSize) {
     CLocalContrastEnhancement lce;
-    const CDIBPtr image = Picture(45, 31, 1);
-    ASSERT_EQ(Compute(lce, image, 15, 3, 1), 1);
+    const CDIBPtr image = LcePicture(45, 31, 1);
+    ASSERT_EQ(LceCompute(lce, image, 15, 3, 1), 1);
     const std::size_t bytes = std::size_t(LocalLevelStride(45)) * 31;
     std::vector<BYTE> black(bytes), white(bytes);
     ASSERT_EQ(ComputeLocalLevelMaps(image, black.data(), white.data(), 3, 15, 1, 2, nullptr,
@@ -75,7 +75,7 @@ TEST(LocalContrastEnhancementTest, TheMapsAreTheEnginesGreyMapsOfTheImagesSize) 
 
 TEST(LocalContrastEnhancementTest,
      UnchangedParametersOnTheSameImageReuseTheMapsAndAnyChangeRecomputes) {
-    const CDIBPtr image = Picture(40, 30, 2);
+    const CDIBPtr image = LcePicture(40, 30, 2);
     const struct {
         const char* what;
         int white, black, basis, kind;
@@ -85,95 +85,95 @@ TEST(LocalContrastEnhancementTest,
                    {"filter kind", 20, 4, 0, 3}};
     for (const auto& c : changes) {
         CLocalContrastEnhancement lce;
-        ASSERT_EQ(Compute(lce, image), 1);
+        ASSERT_EQ(LceCompute(lce, image), 1);
         const MapsSeen first = MapsSeen::Of(lce);
-        ASSERT_EQ(Compute(lce, image), 1);
+        ASSERT_EQ(LceCompute(lce, image), 1);
         EXPECT_TRUE(first.Same(lce)) << c.what;
-        ASSERT_EQ(Compute(lce, image, c.white, c.black, c.basis, c.kind), 1);
+        ASSERT_EQ(LceCompute(lce, image, c.white, c.black, c.basis, c.kind), 1);
         EXPECT_FALSE(first.Same(lce)) << c.what;
     }
 }
 
 TEST(LocalContrastEnhancementTest, WithoutAKeyOnlyTheImageTheMapsCameFromReusesThem) {
     CLocalContrastEnhancement lce;
-    const CDIBPtr image = Picture(40, 30, 3);
-    const CDIBPtr twin = Picture(40, 30, 4); // same size, other pixels
-    ASSERT_EQ(Compute(lce, image), 1);
+    const CDIBPtr image = LcePicture(40, 30, 3);
+    const CDIBPtr twin = LcePicture(40, 30, 4); // same size, other pixels
+    ASSERT_EQ(LceCompute(lce, image), 1);
     const MapsSeen first = MapsSeen::Of(lce);
-    ASSERT_EQ(Compute(lce, twin), 1);
+    ASSERT_EQ(LceCompute(lce, twin), 1);
     EXPECT_FALSE(first.Same(lce));
     const MapsSeen second = MapsSeen::Of(lce);
-    ASSERT_EQ(Compute(lce, twin), 1);
+    ASSERT_EQ(LceCompute(lce, twin), 1);
     EXPECT_TRUE(second.Same(lce));
 }
 
 TEST(LocalContrastEnhancementTest, AKeyDecidesReuseAndIsKeptWithTheMaps) {
     CLocalContrastEnhancement lce;
     const std::int32_t key[2] = {7, 9}, other[2] = {7, 10};
-    ASSERT_EQ(Compute(lce, Picture(40, 30, 5), 20, 4, 0, 2, key), 1);
+    ASSERT_EQ(LceCompute(lce, LcePicture(40, 30, 5), 20, 4, 0, 2, key), 1);
     const MapsSeen first = MapsSeen::Of(lce);
-    ASSERT_EQ(Compute(lce, Picture(40, 30, 6), 20, 4, 0, 2, key), 1);
+    ASSERT_EQ(LceCompute(lce, LcePicture(40, 30, 6), 20, 4, 0, 2, key), 1);
     EXPECT_TRUE(first.Same(lce));
-    ASSERT_EQ(Compute(lce, Picture(40, 30, 6), 20, 4, 0, 2, other), 1);
+    ASSERT_EQ(LceCompute(lce, LcePicture(40, 30, 6), 20, 4, 0, 2, other), 1);
     EXPECT_FALSE(first.Same(lce));
     // Maps kept under a key do not serve a call without one.
     const MapsSeen keyed = MapsSeen::Of(lce);
-    ASSERT_EQ(Compute(lce, Picture(40, 30, 6)), 1);
+    ASSERT_EQ(LceCompute(lce, LcePicture(40, 30, 6)), 1);
     EXPECT_FALSE(keyed.Same(lce));
 }
 
 TEST(LocalContrastEnhancementTest, ReleaseCacheAndDroppingTheCacheMakeTheNextCallRecompute) {
     CLocalContrastEnhancement lce;
-    const CDIBPtr image = Picture(40, 30, 7);
-    ASSERT_EQ(Compute(lce, image), 1);
+    const CDIBPtr image = LcePicture(40, 30, 7);
+    ASSERT_EQ(LceCompute(lce, image), 1);
     lce.ReleaseCache();
     EXPECT_FALSE(lce.GetBlackLevelMap());
     EXPECT_FALSE(lce.GetWhiteLevelMap());
-    ASSERT_EQ(Compute(lce, image), 1);
+    ASSERT_EQ(LceCompute(lce, image), 1);
     const MapsSeen afterRelease = MapsSeen::Of(lce);
-    ASSERT_EQ(Compute(lce, image), 1);
+    ASSERT_EQ(LceCompute(lce, image), 1);
     EXPECT_TRUE(afterRelease.Same(lce)) << "the keep-cache flag stays set";
 
     lce.SetKeepCache(0);
     EXPECT_FALSE(lce.GetBlackLevelMap());
     for (int i = 0; i < 2; ++i) {
         const MapsSeen before = MapsSeen::Of(lce);
-        ASSERT_EQ(Compute(lce, image), 1);
+        ASSERT_EQ(LceCompute(lce, image), 1);
         EXPECT_FALSE(before.Same(lce)) << i;
     }
     lce.SetKeepCache(1);
     const MapsSeen kept = MapsSeen::Of(lce);
-    ASSERT_EQ(Compute(lce, image), 1);
+    ASSERT_EQ(LceCompute(lce, image), 1);
     EXPECT_TRUE(kept.Same(lce));
 }
 
-int Refuse(void*, UINT, UINT) {
+int LceRefuse(void*, UINT, UINT) {
     return 0;
 }
 
 TEST(LocalContrastEnhancementTest, ACancelledComputationLeavesNoMapsAndTheNextCallRecomputes) {
     CLocalContrastEnhancement lce;
-    const CDIBPtr image = Picture(40, 30, 8);
-    EXPECT_EQ(Compute(lce, image, 20, 4, 0, 2, nullptr, Refuse), 0);
+    const CDIBPtr image = LcePicture(40, 30, 8);
+    EXPECT_EQ(LceCompute(lce, image, 20, 4, 0, 2, nullptr, LceRefuse), 0);
     EXPECT_FALSE(lce.GetBlackLevelMap());
     EXPECT_FALSE(lce.GetWhiteLevelMap());
-    EXPECT_EQ(Compute(lce, image), 1);
+    EXPECT_EQ(LceCompute(lce, image), 1);
     EXPECT_TRUE(lce.GetBlackLevelMap());
 }
 
 TEST(LocalContrastEnhancementTest, StatisticsAndHistogramsCountTheMapsWhenAsked) {
     CLocalContrastEnhancement lce;
-    CDIBPtr flat = Factory()->GetGrayDIB(12, 10, nullptr);
+    CDIBPtr flat = LceFactory()->GetGrayDIB(12, 10, nullptr);
     for (int y = 0; y < 10; ++y)
         std::memset(flat->GetRow(y), 90, 12);
-    ASSERT_EQ(Compute(lce, flat), 1);
+    ASSERT_EQ(LceCompute(lce, flat), 1);
     EXPECT_EQ(lce.GetStatistics(0), nullptr);
     EXPECT_EQ(lce.GetOutputHistogram(0)[90], 0);
 
     lce.SetCollectStatistics(1);
     lce.SetCollectOutputHistogram(1);
     lce.ReleaseCache();
-    ASSERT_EQ(Compute(lce, flat), 1);
+    ASSERT_EQ(LceCompute(lce, flat), 1);
     for (int which : {0, 1}) {
         EXPECT_EQ(lce.GetOutputHistogram(which)[90], 120);
         ASSERT_NE(lce.GetStatistics(which), nullptr);
@@ -184,7 +184,7 @@ TEST(LocalContrastEnhancementTest, StatisticsAndHistogramsCountTheMapsWhenAsked)
 
 TEST(LocalContrastEnhancementTest, ApplyComputesTheMapsAndGivesTheImageBack) {
     CLocalContrastEnhancement lce;
-    const CDIBPtr image = Picture(30, 20, 9);
+    const CDIBPtr image = LcePicture(30, 20, 9);
     CGaussianBlurParams params; // any record: Apply reads only the progress fields
     const CDIBPtr out = lce.Apply(image, params);
     EXPECT_TRUE(out.IsSame(image));

@@ -10,7 +10,7 @@
 
 namespace {
 
-CD2DEffectLocalToneMap* g_made = nullptr;
+CD2DEffectLocalToneMap* g_madeToneMap = nullptr;
 
 class LocalToneMapTest : public EffectsTest {
 protected:
@@ -27,7 +27,7 @@ protected:
             {L"MultiscaleLevels", &L::SetMultiscaleLevels, &L::GetMultiscaleLevels}};
         auto create = [](IUnknown** out) {
             const HRESULT hr = L::CreateInstance(out);
-            g_made = static_cast<L*>(static_cast<ID2D1EffectImpl*>(*out));
+            g_madeToneMap = static_cast<L*>(static_cast<ID2D1EffectImpl*>(*out));
             return hr;
         };
         EXPECT_EQ(wrapper->GetFactory()->RegisterEffectFromString(L::kClassId, L::kXml, bindings, 3,
@@ -35,7 +35,7 @@ protected:
                   S_OK);
         ComPtr<ID2D1Effect> effect;
         EXPECT_EQ(context->CreateEffect(L::kClassId, &effect), S_OK);
-        *object = g_made;
+        *object = g_madeToneMap;
         return effect;
     }
     std::vector<UINT32> Draw(ID2D1Effect* effect, ID2D1Bitmap1* source) {
@@ -53,7 +53,7 @@ protected:
 };
 
 // Records what a transform selects.
-struct RecordingDrawInfo final : ID2D1DrawInfo {
+struct ToneMapDrawInfo final : ID2D1DrawInfo {
     HRESULT QueryInterface(REFIID, void** out) override {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -197,7 +197,7 @@ TEST(HybridSmoothTransform, RectanglesRadiusAndShaderSelection) {
     EXPECT_EQ(t->MapInvalidRect(1, rects[1], &invalid), S_OK);
     EXPECT_EQ(invalid.bottom, 6);
 
-    RecordingDrawInfo info;
+    ToneMapDrawInfo info;
     t->SetRadius(6.f);
     ASSERT_EQ(t->SetDrawInfo(&info), S_OK);
     EXPECT_EQ(info.shader, CD2DTransformHybridSmooth::kShaderId);

@@ -99,7 +99,7 @@ rawscene::Rgb PatchMean(const CDIBPtr& picture, int patch) {
     return sum;
 }
 
-std::string Check(bool ok, const std::string& what) {
+std::string Checked(bool ok, const std::string& what) {
     return ok ? std::string() : what + "\n";
 }
 
@@ -114,7 +114,7 @@ TEST(RawDevelopQuality, ADngDevelopsToTheScenesSrgbPictureWithGreyPatchesGrey) {
         if (!picture)
             return std::string("no picture\n");
         std::string problems =
-            Check(picture->GetWidth() == width && picture->GetHeight() == height, "size");
+            Checked(picture->GetWidth() == width && picture->GetHeight() == height, "size");
         if (!problems.empty())
             return problems;
         // The demosaic at the patches' edges sets the bound; the camera's default sharpening
@@ -125,12 +125,12 @@ TEST(RawDevelopQuality, ADngDevelopsToTheScenesSrgbPictureWithGreyPatchesGrey) {
                 want = rawscene::ExpectedAt(x, y, width, height);
                 return true;
             });
-        problems += Check(psnr > 43.0, "PSNR " + std::to_string(psnr) + " dB, want above 43");
+        problems += Checked(psnr > 43.0, "PSNR " + std::to_string(psnr) + " dB, want above 43");
         for (int i = 0; i < 6; ++i) {
             const double g = rawscene::SrgbEncode(rawscene::kGreys[std::size_t(i)]);
             const double e = DeltaE(PatchMean(picture, i), {g, g, g});
-            problems += Check(e < 0.5, "grey patch " + std::to_string(i) + ": colour difference " +
-                                           std::to_string(e));
+            problems += Checked(e < 0.5, "grey patch " + std::to_string(i) +
+                                             ": colour difference " + std::to_string(e));
         }
         return problems;
     });
@@ -193,11 +193,11 @@ std::string CheckWarpedShot(int orientation) {
     const auto got = [&](int x, int y) { return Sample(picture, x, y); };
     const double toWarped = rawscene::Psnr(shownWidth, shownHeight, 2, got, warped);
     const double toStraight = rawscene::Psnr(shownWidth, shownHeight, 2, got, straight);
-    return Check(toWarped > 55.0, name + "PSNR against the warped scene " +
-                                      std::to_string(toWarped) + " dB, want above 55") +
-           Check(toStraight < toWarped - 6,
-                 name + "no nearer the warped scene (" + std::to_string(toWarped) +
-                     " dB) than the straight one (" + std::to_string(toStraight) + " dB)");
+    return Checked(toWarped > 55.0, name + "PSNR against the warped scene " +
+                                        std::to_string(toWarped) + " dB, want above 55") +
+           Checked(toStraight < toWarped - 6,
+                   name + "no nearer the warped scene (" + std::to_string(toWarped) +
+                       " dB) than the straight one (" + std::to_string(toStraight) + " dB)");
 }
 
 TEST(RawDevelopQuality, ALensWarpIsCorrectedAndAPortraitShotTurned) {

@@ -16,30 +16,30 @@ using namespace demosaictest;
 
 namespace {
 
-constexpr int kW = 45; // five groups of eight and five pixels more
-constexpr int kH = 13;
+constexpr int kRowsW = 45; // five groups of eight and five pixels more
+constexpr int kRowsH = 13;
 
 // Keeps the rows to the general ones for its lifetime.
-class GeneralRows {
+class PlainGeneralRows {
 public:
-    GeneralRows() { LimitAdjustmentRows(AdjustmentRows::General); }
-    ~GeneralRows() { LimitAdjustmentRows(AdjustmentRows::Avx512); }
+    PlainGeneralRows() { LimitAdjustmentRows(AdjustmentRows::General); }
+    ~PlainGeneralRows() { LimitAdjustmentRows(AdjustmentRows::Avx512); }
 };
 
-dng_matrix Rows3(const std::array<double, 9>& r) {
+dng_matrix MatrixRows(const std::array<double, 9>& r) {
     dng_matrix m(3, 3);
     for (int i = 0; i < 9; ++i)
         m[i / 3][i % 3] = r[i];
     return m;
 }
 
-DevelopRenderRequest Request(bool cameraCurves) {
+DevelopRenderRequest RowsRequest(bool cameraCurves) {
     DevelopRenderRequest request;
     request.IsRaw = 1;
     request.RawInfo.PlaneCount = 3;
     request.RawInfo.RawWhiteLevel = 65535;
     request.RawInfo.RenderParams.CameraProfile.SetColorMatrix1(
-        Rows3({0.62, 0.18, -0.08, -0.35, 1.25, 0.12, 0.02, -0.15, 0.55}));
+        MatrixRows({0.62, 0.18, -0.08, -0.35, 1.25, 0.12, 0.02, -0.15, 0.55}));
     request.RawInfo.RenderParams.CameraProfile.SetCalibrationIlluminant1(21);
     request.AsShotMultipliers = {2.0, 1.0, 1.5, 0.0};
     if (cameraCurves) {
@@ -68,7 +68,7 @@ protected:
 
     // Channels spread over the range, every fifth sample at 65535 or near 0.
     CDIBPtr Source(unsigned seed) {
-        demosaicref::Picture p = RandomPicture(kW, kH, seed);
+        demosaicref::Picture p = RandomPicture(kRowsW, kRowsH, seed);
         for (std::size_t i = 0; i < p.samples.size(); ++i)
             if (i % 5 == 0)
                 p.samples[i] = i % 10 == 0 ? 65535 : std::uint16_t(p.samples[i] % 300);
@@ -77,12 +77,13 @@ protected:
 
     demosaicref::Picture Render(const ColourCase& c, const CDIBPtr& source) {
         const std::unique_ptr<CDevelopProcessor> processor = CreateDevelopProcessor();
-        processor->SetRunRequest(Request(c.cameraCurves));
+        processor->SetRunRequest(RowsRequest(c.cameraCurves));
         CDevelopParams params;
         c.set(params);
-        const CDIBPtr out = processor->RenderColor(
-            source, RECT{0, 0, kW, kH}, params, c.cameraHalf ? 0 : 1, 1, c.cameraHalf ? 1 : 0,
-            c.cameraHalf ? 0 : 1, 0, 0, 0, CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), 0, 0, 0);
+        const CDIBPtr out =
+            processor->RenderColor(source, RECT{0, 0, kRowsW, kRowsH}, params, c.cameraHalf ? 0 : 1,
+                                   1, c.cameraHalf ? 1 : 0, c.cameraHalf ? 0 : 1, 0, 0, 0,
+                                   CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), 0, 0, 0);
         EXPECT_TRUE(out);
         return out ? FromImage(out) : demosaicref::Picture{};
     }
@@ -127,7 +128,7 @@ TEST_F(RawDevelopRowsTest, TheColourStageHalvesEqualTheGeneralRows) {
         const CDIBPtr source = Source(17);
         demosaicref::Picture general;
         {
-            const GeneralRows rows;
+            const PlainGeneralRows rows;
             ASSERT_FALSE(RawDevelopVectorRows());
             general = Render(c, source);
         }
@@ -151,7 +152,7 @@ TEST_F(RawDevelopRowsTest, TheDemosaicEqualsTheGeneralRowsAtEveryLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
-        const demosaicref::Picture mosaic = RandomPicture(kW, 29, 5 + unsigned(c.level));
+        const demosaicref::Picture mosaic = RandomPicture(kRowsW, 29, 5 + unsigned(c.level));
         const auto run = [&] {
             demosaicref::Settings s;
             s.pattern = kRGGB;
@@ -167,7 +168,7 @@ TEST_F(RawDevelopRowsTest, TheDemosaicEqualsTheGeneralRowsAtEveryLevel) {
         };
         demosaicref::Picture general;
         {
-            const GeneralRows rows;
+            const PlainGeneralRows rows;
             general = run();
         }
         const demosaicref::Picture vector = run();

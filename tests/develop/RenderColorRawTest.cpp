@@ -75,7 +75,7 @@ Rgb Neutral() {
     return {w[0] / top, w[1] / top, w[2] / top};
 }
 
-WORD* At(const CDIBPtr& dib, int x, int y) {
+WORD* RawAt(const CDIBPtr& dib, int x, int y) {
     return reinterpret_cast<WORD*>(dib->GetRow(dib->GetHeight() - 1 - y)) + 4 * x;
 }
 
@@ -203,7 +203,7 @@ protected:
                 for (int y = 0; y < dib.height; ++y)
                     for (int x = 0; x < dib.width; ++x)
                         for (int c = 0; c < 4; ++c)
-                            At(sensor, x, y)[c] = WORD(dib.At(x, y, c));
+                            RawAt(sensor, x, y)[c] = WORD(dib.At(x, y, c));
             }
         }
         decoder->CloseImage(handle);
@@ -271,7 +271,7 @@ TEST_F(RenderColorRawTest, TheDefaultRenderLandsOnTheChart) {
     double worstGrey = 0;
     ForPatchCentres([&](int row, int col, int x, int y) {
         const Rgb& want = kChart[row][col];
-        const WORD* got = At(out, x, y);
+        const WORD* got = RawAt(out, x, y);
         std::array<double, 3> have{};
         for (int c = 0; c < 3; ++c) {
             const double encoded = want[std::size_t(c)] > 0.0031308
@@ -322,9 +322,9 @@ TEST_F(RenderColorRawTest, EachKnownProfileConvertsAsLittleCmsDoes) {
         int worst = 0;
         for (int y = 0; y < out->GetHeight(); ++y)
             for (int x = 0; x < out->GetWidth(); ++x) {
-                const std::array<WORD, 3> want = lcms(At(working, x, y));
+                const std::array<WORD, 3> want = lcms(RawAt(working, x, y));
                 for (int c = 0; c < 3; ++c)
-                    worst = std::max(worst, std::abs(int(At(out, x, y)[c]) - int(want[c])));
+                    worst = std::max(worst, std::abs(int(RawAt(out, x, y)[c]) - int(want[c])));
             }
         EXPECT_LE(worst, 40); // at most 25 of 65535 when written
     }

@@ -61,9 +61,9 @@ struct Inputs {
 };
 
 // The reference model of one pixel, from the stage's formulas.
-class Reference {
+class ColorReference {
 public:
-    Reference(const CDevelopProcessor& p, const CDevelopParams& s, const Inputs& in, int width)
+    ColorReference(const CDevelopProcessor& p, const CDevelopParams& s, const Inputs& in, int width)
         : p_(p), s_(s), in_(in), cs_(p.ColorState) {
         const DevelopExposure& ex = *s.Exposure;
         const bool on = ex.Active != 0;
@@ -451,7 +451,7 @@ protected:
         ASSERT_TRUE(out);
         ASSERT_EQ(out->GetWidth(), kW);
         ASSERT_EQ(out->GetHeight(), kH);
-        const Reference reference(*processor, params, in, kW);
+        const ColorReference reference(*processor, params, in, kW);
         int wrong = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
@@ -805,11 +805,11 @@ int StopAtOnce(void*, UINT, UINT) {
     return 0;
 }
 
-struct Reports {
+struct ColorReports {
     std::vector<UINT> done;
     static int Keep(void* user, UINT done, UINT total) {
         EXPECT_EQ(total, 100u);
-        static_cast<Reports*>(user)->done.push_back(done);
+        static_cast<ColorReports*>(user)->done.push_back(done);
         return 1;
     }
 };
@@ -820,8 +820,8 @@ TEST_F(RenderColorTest, ACancelAtTheFirstReportGivesAnEmptyResult) {
     Inputs in;
     EXPECT_FALSE(Render(Source(), params, in));
 
-    Reports reports;
-    params.progress = &Reports::Keep;
+    ColorReports reports;
+    params.progress = &ColorReports::Keep;
     params.progressUser = &reports;
     params.progressFrom = 0.2;
     params.progressTo = 0.6;

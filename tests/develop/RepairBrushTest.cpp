@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kWidth = 128, kHeight = 96;
 constexpr int kBlemishX = 50, kBlemishY = 48, kBlemishRadius = 6;
-constexpr std::array<int, 3> kSkin{224, 172, 140};
+constexpr std::array<int, 3> kBrushSkin{224, 172, 140};
 
 // Skin with a fine grain, and a dark brown blemish of radius 6; samples at 8 bits.
 std::array<int, 4> SkinAt(int x, int y, std::mt19937& grain) {
@@ -19,7 +19,7 @@ std::array<int, 4> SkinAt(int x, int y, std::mt19937& grain) {
                          kBlemishRadius * kBlemishRadius;
     if (blemish)
         return {120 + g, 70 + g, 50 + g, 255};
-    return {kSkin[0] + g, kSkin[1] + g, kSkin[2] + g, 255};
+    return {kBrushSkin[0] + g, kBrushSkin[1] + g, kBrushSkin[2] + g, 255};
 }
 
 class RepairBrushTest : public RetouchTest {
@@ -70,7 +70,7 @@ protected:
                     continue;
                 const auto p = At(image, x, y);
                 for (int c = 0; c < 3; ++c)
-                    distance += std::fabs(p[c] / scale - kSkin[c]) / 3;
+                    distance += std::fabs(p[c] / scale - kBrushSkin[c]) / 3;
                 const double grey = (p[0] + p[1] + p[2]) / (3 * scale);
                 sum += grey, squares += grey * grey, ++n;
             }

@@ -12,12 +12,13 @@
 
 namespace {
 
-using S = CD2DEffectSkinTune;
+using SkinTune = CD2DEffectSkinTune;
 
-constexpr D2D1_PROPERTY_BINDING kBindings[] = {{L"Smoothing", &S::SetSmoothing, &S::GetSmoothing},
-                                               {L"Glow", &S::SetGlow, &S::GetGlow},
-                                               {L"Radius", &S::SetRadius, &S::GetRadius},
-                                               {L"ImageSize", &S::SetImageSize, &S::GetImageSize}};
+constexpr D2D1_PROPERTY_BINDING kBindings[] = {
+    {L"Smoothing", &SkinTune::SetSmoothing, &SkinTune::GetSmoothing},
+    {L"Glow", &SkinTune::SetGlow, &SkinTune::GetGlow},
+    {L"Radius", &SkinTune::SetRadius, &SkinTune::GetRadius},
+    {L"ImageSize", &SkinTune::SetImageSize, &SkinTune::GetImageSize}};
 
 class SkinTuneTest : public EffectsTest {
 protected:
@@ -25,7 +26,7 @@ protected:
         EffectsTest::SetUp();
         RegisterD2DPixelShaders();
     }
-    ComPtr<ID2D1Effect> Create(S** object) {
+    ComPtr<ID2D1Effect> Create(SkinTune** object) {
         return CreateRemembered(wrapper->GetFactory().Get(), context.Get(), kBindings, 4, object);
     }
     std::vector<UINT32> Draw(ID2D1Effect* effect, ID2D1Bitmap1* source) {
@@ -107,33 +108,34 @@ std::pair<double, double> LumaStats(const CDIBPtr& dib, bool (*inside)(int, int)
 } // namespace
 
 TEST_F(SkinTuneTest, EffectBindingsAndTheRadiusStart) {
-    S* object = nullptr;
+    SkinTune* object = nullptr;
     const ComPtr<ID2D1Effect> effect = Create(&object);
     ASSERT_TRUE(object);
-    EXPECT_EQ(S::Register(wrapper->GetFactory().Get()), S_OK);
+    EXPECT_EQ(SkinTune::Register(wrapper->GetFactory().Get()), S_OK);
     // The object starts at 0.003 while its description's default says 0.01.
-    EXPECT_EQ(effect->GetValue<float>(S::PropRadius), 0.003f);
-    EXPECT_NE(std::wstring(S::kXml).find(L"<Property name='Default' type='float' value='0.01'/>"),
-              std::wstring::npos);
-    EXPECT_EQ(effect->GetValue<float>(S::PropSmoothing), 0.f);
-    EXPECT_EQ(effect->GetValue<D2D1_VECTOR_2F>(S::PropImageSize).y, 1000.f);
+    EXPECT_EQ(effect->GetValue<float>(SkinTune::PropRadius), 0.003f);
+    EXPECT_NE(
+        std::wstring(SkinTune::kXml).find(L"<Property name='Default' type='float' value='0.01'/>"),
+        std::wstring::npos);
+    EXPECT_EQ(effect->GetValue<float>(SkinTune::PropSmoothing), 0.f);
+    EXPECT_EQ(effect->GetValue<D2D1_VECTOR_2F>(SkinTune::PropImageSize).y, 1000.f);
     const struct {
         UINT32 index;
         float set, stored;
-    } clamps[] = {{S::PropSmoothing, 1.5f, 1.f}, {S::PropSmoothing, -1.f, 0.f},
-                  {S::PropGlow, 0.25f, 0.25f},   {S::PropGlow, 7.f, 1.f},
-                  {S::PropRadius, 2.f, 1.f},     {S::PropRadius, -0.1f, 0.f}};
+    } clamps[] = {{SkinTune::PropSmoothing, 1.5f, 1.f}, {SkinTune::PropSmoothing, -1.f, 0.f},
+                  {SkinTune::PropGlow, 0.25f, 0.25f},   {SkinTune::PropGlow, 7.f, 1.f},
+                  {SkinTune::PropRadius, 2.f, 1.f},     {SkinTune::PropRadius, -0.1f, 0.f}};
     for (const auto& c : clamps) {
         EXPECT_EQ(effect->SetValue(c.index, c.set), S_OK);
         EXPECT_EQ(effect->GetValue<float>(c.index), c.stored) << c.index << " " << c.set;
     }
-    EXPECT_EQ(effect->SetValue(S::PropImageSize, 3.f), E_INVALIDARG);
-    EXPECT_EQ(effect->SetValue(S::PropGlow, 3.0), E_INVALIDARG);
-    EXPECT_EQ(effect->GetValueSize(S::PropImageSize), 8u);
-    EXPECT_EQ(effect->GetValueSize(S::PropGlow), 4u);
+    EXPECT_EQ(effect->SetValue(SkinTune::PropImageSize, 3.f), E_INVALIDARG);
+    EXPECT_EQ(effect->SetValue(SkinTune::PropGlow, 3.0), E_INVALIDARG);
+    EXPECT_EQ(effect->GetValueSize(SkinTune::PropImageSize), 8u);
+    EXPECT_EQ(effect->GetValueSize(SkinTune::PropGlow), 4u);
     BYTE small[4];
     UINT32 actual = 0;
-    EXPECT_EQ(S::GetImageSize(static_cast<ID2D1EffectImpl*>(object), small, 4, &actual),
+    EXPECT_EQ(SkinTune::GetImageSize(static_cast<ID2D1EffectImpl*>(object), small, 4, &actual),
               HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
     ComPtr<ID2D1DrawTransform> draw;
     EXPECT_EQ(
@@ -161,17 +163,18 @@ TEST_F(SkinTuneTest, RadiusScaledByTheReferenceDiagonal) {
         CSkinTuneParams q = p;
         q.smoothing = 0.5f;
         ASSERT_TRUE(filter.Run(MakeImage(200, 150, PF_BGRA32, &Face), q));
-        EXPECT_FLOAT_EQ(filter.GetFilterContext()->GetEffect()->GetValue<float>(S::PropRadius),
-                        expected);
+        EXPECT_FLOAT_EQ(
+            filter.GetFilterContext()->GetEffect()->GetValue<float>(SkinTune::PropRadius),
+            expected);
     }
 }
 
 TEST_F(SkinTuneTest, GraphOfTheKeptBlurAndTheHybridSmooth) {
-    S* object = nullptr;
+    SkinTune* object = nullptr;
     const ComPtr<ID2D1Effect> effect = Create(&object);
-    effect->SetValue(S::PropImageSize, D2D1_VECTOR_2F{2000.f, 1500.f});
-    effect->SetValue(S::PropRadius, 0.011f);
-    effect->SetValue(S::PropSmoothing, 1.f);
+    effect->SetValue(SkinTune::PropImageSize, D2D1_VECTOR_2F{2000.f, 1500.f});
+    effect->SetValue(SkinTune::PropRadius, 0.011f);
+    effect->SetValue(SkinTune::PropSmoothing, 1.f);
     const CDIBPtr face = MakeImage(64, 48, PF_BGRA32, &Face);
     const ComPtr<ID2D1Bitmap1> source = wrapper->GetD2DBitmapFromDIB(face, false, false, true);
     Draw(effect.Get(), source.Get());
@@ -186,27 +189,27 @@ TEST_F(SkinTuneTest, GraphOfTheKeptBlurAndTheHybridSmooth) {
     EXPECT_EQ(smooth->GetLuminanceMode(), 0) << "the colour shader";
     // A rebuild keeps the blur and makes a new hybrid smooth; the old one is held by nothing.
     const ComPtr<ID2D1DrawTransform> firstSmooth(object->GetHybridSmooth());
-    effect->SetValue(S::PropRadius, 0.002f);
+    effect->SetValue(SkinTune::PropRadius, 0.002f);
     Draw(effect.Get(), source.Get());
     EXPECT_EQ(object->GetBlurEffect(), blur);
     EXPECT_FLOAT_EQ(blur->GetValue<float>(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION), 2.5f);
     EXPECT_NE(object->GetHybridSmooth(), firstSmooth.Get());
     EXPECT_EQ(References(firstSmooth.Get()), 1u);
     // Strengths 0: the image passes (input 0 reaches the draw transform's input 0).
-    effect->SetValue(S::PropSmoothing, 0.f);
+    effect->SetValue(SkinTune::PropSmoothing, 0.f);
     EXPECT_EQ(Draw(effect.Get(), source.Get()), Pixels(source.Get()));
 }
 
 TEST_F(SkinTuneTest, DrawInfoTakesTheTextureInSlotTwoAndNoBuffer) {
-    S* object = nullptr;
+    SkinTune* object = nullptr;
     const ComPtr<ID2D1Effect> effect = Create(&object);
-    effect->SetValue(S::PropSmoothing, 0.5f);
+    effect->SetValue(SkinTune::PropSmoothing, 0.5f);
     ASSERT_TRUE(object);
     // The effect context comes with the first drawing.
     Draw(effect.Get(), MakeBgra(3, 3, std::vector<UINT32>(9, 0xFF806050u)).Get());
     RecordingDrawInfo info;
     ASSERT_EQ(object->TransformFace()->SetDrawInfo(&info), S_OK);
-    EXPECT_EQ(info.shader, S::kShaderId);
+    EXPECT_EQ(info.shader, SkinTune::kShaderId);
     EXPECT_TRUE(info.constants.empty());
     EXPECT_EQ(info.textureIndex, 2u);
     EXPECT_EQ(info.texture, object->GetLUTTexture());
@@ -216,7 +219,7 @@ TEST_F(SkinTuneTest, DrawInfoTakesTheTextureInSlotTwoAndNoBuffer) {
 
 TEST(SkinTuneLUT, TexelsFollowTheHexconeWeights) {
     const float smoothing = 0.7f, glow = 0.4f;
-    const std::vector<float> lut = S::BuildLUT(smoothing, glow);
+    const std::vector<float> lut = SkinTune::BuildLUT(smoothing, glow);
     ASSERT_EQ(lut.size(), 256u * 16 * 4);
     double worst = 0;
     for (int g = 0; g < 16; ++g)
@@ -252,7 +255,7 @@ TEST(SkinTuneLUT, TexelsFollowTheHexconeWeights) {
 
 TEST(SkinTuneKernels, AgainstThePlainReference) {
     const float smoothing = 0.8f, glow = 0.6f;
-    const std::vector<float> lut = S::BuildLUT(smoothing, glow);
+    const std::vector<float> lut = SkinTune::BuildLUT(smoothing, glow);
     const D2D1ShaderTexture texture{lut.data(), 256, 16, 4};
     const D2D1_RECT_L rect{2, 1, 15, 10};
     const FloatPicture image = RandomPicture(rect, 11), smooth = RandomPicture(rect, 12);

@@ -23,14 +23,14 @@
 
 namespace {
 
-std::shared_ptr<CDIBFactory> Factory() {
+std::shared_ptr<CDIBFactory> StageFactory() {
     CreateDIBFactory();
     return GetDIBFactory();
 }
 
 enum class Format { Grey8, Palette8, Grey16, Bgr24, Rgba64 };
 
-int BitsOf(Format f) {
+int StageBitsOf(Format f) {
     switch (f) {
     case Format::Grey8:
     case Format::Palette8:
@@ -45,15 +45,16 @@ int BitsOf(Format f) {
 }
 
 // A noisy picture in the format; the palette's green bytes are a scrambled ramp.
-CDIBPtr Picture(Format f, int w, int h, unsigned seed) {
+CDIBPtr StagePicture(Format f, int w, int h, unsigned seed) {
     std::vector<RGBQUAD> palette(256);
     for (int i = 0; i < 256; ++i)
         palette[std::size_t(i)] = RGBQUAD{BYTE(255 - i), BYTE((i * 7) % 256), BYTE(i), 0};
     const bool pal = f == Format::Palette8;
-    CDIBPtr dib = f == Format::Grey8 ? Factory()->GetGrayDIB(w, h, nullptr)
-                                     : Factory()->GetDIB(w, h, BitsOf(f), pal ? 256 : 0,
-                                                         pal ? palette.data() : nullptr, nullptr,
-                                                         f == Format::Grey16 ? TRUE : FALSE, 0);
+    CDIBPtr dib = f == Format::Grey8
+                      ? StageFactory()->GetGrayDIB(w, h, nullptr)
+                      : StageFactory()->GetDIB(w, h, StageBitsOf(f), pal ? 256 : 0,
+                                               pal ? palette.data() : nullptr, nullptr,
+                                               f == Format::Grey16 ? TRUE : FALSE, 0);
     std::mt19937 random(seed);
     for (int y = 0; y < h; ++y) {
         BYTE* row = dib->GetRow(y);
@@ -97,7 +98,7 @@ std::array<int, 4> Read(const CDIBPtr& d, int x, int y) {
 
 // An 8-bit mask of w x h with a left-to-right ramp and a stripe pattern.
 CDIBPtr Mask(int w, int h, unsigned seed) {
-    CDIBPtr m = Factory()->GetGrayDIB(w, h, nullptr);
+    CDIBPtr m = StageFactory()->GetGrayDIB(w, h, nullptr);
     std::mt19937 random(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -118,7 +119,7 @@ void Attach(LocalAdjustmentList& list, int entry, const CDIBPtr& mask,
 // The rectangle of an 8-bit map (rows from the top).
 CDIBPtr Crop(const CDIBPtr& map, const RECT& r) {
     const int w = r.right - r.left, h = r.bottom - r.top;
-    CDIBPtr out = Factory()->GetGrayDIB(w, h, nullptr);
+    CDIBPtr out = StageFactory()->GetGrayDIB(w, h, nullptr);
     for (int y = 0; y < h; ++y)
         std::memcpy(out->GetRow(h - 1 - y),
                     map->GetRow(map->GetHeight() - 1 - (r.top + y)) + r.left, std::size_t(w));
@@ -406,7 +407,7 @@ void ExpectModel(CDevelopProcessor& p, const CDIBPtr& src, const RECT& region,
 
 class ToneColorStageTest : public ::testing::Test {
 protected:
-    void SetUp() override { Factory(); }
+    void SetUp() override { StageFactory(); }
     void TearDown() override { rfpar::SetThreadLimit(0); }
 };
 
@@ -456,7 +457,7 @@ TEST_F(ToneColorStageTest, CrossProcessingAndTopLevelLocalExposureGiveTheEdgeVal
     CDevelopParams params;
     params.Style->Active = 1;
     params.Style->CrossProcessStrength = 1;
-    CDIBPtr grey = Factory()->GetDIB(2, 1, 24, 0, nullptr, nullptr, FALSE, 0);
+    CDIBPtr grey = StageFactory()->GetDIB(2, 1, 24, 0, nullptr, nullptr, FALSE, 0);
     std::fill_n(grey->GetRow(0), 6, BYTE(128));
     CDIBPtr out = Tone(p, grey, RECT{0, 0, 2, 1}, params);
     ASSERT_TRUE(out);
@@ -464,10 +465,10 @@ TEST_F(ToneColorStageTest, CrossProcessingAndTopLevelLocalExposureGiveTheEdgeVal
 
     // 16 bits, local exposure at 0 EV, no highlight recovery: 65535 becomes 65280.
     CDevelopParams local;
-    CDIBPtr white = Factory()->GetDIB(4, 2, 64, 0, nullptr, nullptr, FALSE, 0);
+    CDIBPtr white = StageFactory()->GetDIB(4, 2, 64, 0, nullptr, nullptr, FALSE, 0);
     for (int y = 0; y < 2; ++y)
         std::fill_n(reinterpret_cast<WORD*>(white->GetRow(y)), 16, WORD(65535));
-    CDIBPtr zero = Factory()->GetGrayDIB(4, 2, nullptr);
+    CDIBPtr zero = StageFactory()->GetGrayDIB(4, 2, nullptr);
     for (int y = 0; y < 2; ++y)
         std::fill_n(zero->GetRow(y), 4, BYTE(0));
     Attach(local.TuningBrushes, 0, zero, [](LocalAdjustmentEntry& e) { e.Exposure = 2; });
@@ -486,13 +487,13 @@ TEST_F(ToneColorStageTest, CrossProcessingAndTopLevelLocalExposureGiveTheEdgeVal
     EXPECT_EQ(Read(out, 0, 0)[0], last);
 }
 
-struct Case {
+struct StageCase {
     const char* name;
     std::function<void(CDevelopParams&)> set;
 };
 
-const std::vector<Case>& Cases() {
-    static const std::vector<Case> cases = {
+const std::vector<StageCase>& Cases() {
+    static const std::vector<StageCase> cases = {
         {"neutral", [](CDevelopParams&) {}},
         {"exposure", [](CDevelopParams& p) { p.Exposure->Active = 1, p.Exposure->Exposure = 0.7; }},
         {"highlight recovery",
@@ -560,10 +561,10 @@ TEST_F(ToneColorStageTest, TheRowPassMatchesTheReferenceModelInEveryFormat) {
     const int w = 23, h = 17;
     for (Format f :
          {Format::Grey8, Format::Palette8, Format::Grey16, Format::Bgr24, Format::Rgba64})
-        for (const Case& c : Cases()) {
-            SCOPED_TRACE(testing::Message() << c.name << ", " << BitsOf(f) << " bits"
+        for (const StageCase& c : Cases()) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << StageBitsOf(f) << " bits"
                                             << (f == Format::Palette8 ? " palette" : ""));
-            const CDIBPtr src = Picture(f, w, h, unsigned(BitsOf(f)));
+            const CDIBPtr src = StagePicture(f, w, h, unsigned(StageBitsOf(f)));
             CDevelopProcessor p;
             CDevelopParams params;
             c.set(params);
@@ -625,8 +626,8 @@ TEST_F(ToneColorStageTest, LocalAmountsComeThroughTheAttachedMasks) {
     };
     for (Format f : {Format::Bgr24, Format::Rgba64, Format::Grey16})
         for (const LocalCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.name << ", " << BitsOf(f) << " bits");
-            const CDIBPtr src = Picture(f, w, h, 5);
+            SCOPED_TRACE(testing::Message() << c.name << ", " << StageBitsOf(f) << " bits");
+            const CDIBPtr src = StagePicture(f, w, h, 5);
             CDevelopProcessor p;
             CDevelopParams params;
             c.set(params);
@@ -639,7 +640,7 @@ TEST_F(ToneColorStageTest, LocalAmountsComeThroughTheAttachedMasks) {
 }
 
 TEST_F(ToneColorStageTest, MasksThatCannotBeReadSafelyAreLeftOut) {
-    const CDIBPtr src = Picture(Format::Bgr24, 30, 20, 4);
+    const CDIBPtr src = StagePicture(Format::Bgr24, 30, 20, 4);
     CDevelopParams plain;
     CDevelopProcessor p;
     const CDIBPtr without = Tone(p, src, RECT{0, 0, 30, 20}, plain);
@@ -658,11 +659,11 @@ TEST_F(ToneColorStageTest, MasksThatCannotBeReadSafelyAreLeftOut) {
 TEST_F(ToneColorStageTest, RefusalsGiveAnEmptyResult) {
     CDevelopProcessor p;
     CDevelopParams params;
-    const CDIBPtr src = Picture(Format::Bgr24, 16, 12, 3);
+    const CDIBPtr src = StagePicture(Format::Bgr24, 16, 12, 3);
     EXPECT_FALSE(Tone(p, src, RECT{0, 0, 16, 13}, params)) << "bottom below the image";
     EXPECT_FALSE(Tone(p, src, RECT{0, 0, 17, 12}, params)) << "right beyond the image";
     EXPECT_FALSE(Tone(p, src, RECT{-1, 0, 16, 12}, params)) << "negative edge";
-    EXPECT_FALSE(Tone(p, Factory()->GetDIB(4, 4, 32, 0, nullptr, nullptr, FALSE, 0),
+    EXPECT_FALSE(Tone(p, StageFactory()->GetDIB(4, 4, 32, 0, nullptr, nullptr, FALSE, 0),
                       RECT{0, 0, 4, 4}, params))
         << "32 bits a pixel";
 
@@ -675,8 +676,8 @@ TEST_F(ToneColorStageTest, RefusalsGiveAnEmptyResult) {
     ASSERT_EQ(p.PrepareLocalContrast(src, lit, nullptr), 1);
     EXPECT_TRUE(Tone(p, src, RECT{0, 0, 16, 12}, lit));
     // Level images of the region only serve it from its own origin.
-    const CDIBPtr first = Picture(Format::Grey8, 10, 6, 1),
-                  second = Picture(Format::Grey8, 10, 6, 2);
+    const CDIBPtr first = StagePicture(Format::Grey8, 10, 6, 1),
+                  second = StagePicture(Format::Grey8, 10, 6, 2);
     const CDIBPtr cut = p.ApplyToneAndColor(src, RECT{4, 5, 14, 11}, lit, 0, 1, first, second, 0, 0,
                                             0, 0, 0, 0, 0, 0);
     EXPECT_TRUE(cut);
@@ -726,7 +727,7 @@ TEST_F(ToneColorStageTest, RefusalsGiveAnEmptyResult) {
 
 TEST_F(ToneColorStageTest, AmountsAndSwitchesAreDerivedFromTheSettings) {
     CDevelopProcessor p;
-    const CDIBPtr src = Picture(Format::Rgba64, 12, 8, 9);
+    const CDIBPtr src = StagePicture(Format::Rgba64, 12, 8, 9);
     // Contrast 50 is an amount of 1.0, -50 one of -0.5.
     for (const auto& [contrast, amount] : {std::pair{50, 1.0}, {-50, -0.5}}) {
         CDevelopParams params;
@@ -752,7 +753,7 @@ TEST_F(ToneColorStageTest, AmountsAndSwitchesAreDerivedFromTheSettings) {
     // A curve on one channel leaves the other two as they are, at either sample width.
     for (Format f : {Format::Bgr24, Format::Rgba64}) {
         CDevelopProcessor fresh;
-        const CDIBPtr picture = Picture(f, 12, 8, 4);
+        const CDIBPtr picture = StagePicture(f, 12, 8, 4);
         CDevelopParams red;
         red.ToneCurves->Active = 1;
         red.ToneCurves->R.Gamma = 2;
@@ -790,10 +791,10 @@ struct CameraShot {
         request.RawInfo.PlaneCount = 3;
         request.RawInfo.RawWhiteLevel = white;
         p.SetRunRequest(request);
-        image = Picture(Format::Rgba64, w, h, 11);
+        image = StagePicture(Format::Rgba64, w, h, 11);
         WORD* corner = reinterpret_cast<WORD*>(image->GetRow(0));
         corner[0] = corner[1] = corner[2] = 65535;
-        Levels(Picture(Format::Grey8, w, h, 12));
+        Levels(StagePicture(Format::Grey8, w, h, 12));
     }
     void Levels(const CDIBPtr& grey) {
         ASSERT_EQ(p.LocalContrastFilter.ComputeLocalLevels(grey, 4, 2, 1, 2, 0, nullptr, nullptr, 0,
@@ -853,13 +854,13 @@ TEST_F(ToneColorStageTest, CameraDataIsCountedOncePerPixelThroughTheCameraTransf
 
 TEST_F(ToneColorStageTest, LevelMapsOfAnotherSizeGiveNoHistogramAndALaterTry) {
     CameraShot shot(21, 13);
-    shot.Levels(Picture(Format::Grey8, 20, 13, 3));
+    shot.Levels(StagePicture(Format::Grey8, 20, 13, 3));
     EXPECT_FALSE(shot.p.EnsureLightCurveHistograms(shot.image, shot.settings));
     EXPECT_EQ(shot.p.LightCurveHistogramsReady, 0);
     EXPECT_FALSE(
-        shot.p.GatherLightCurveHistograms(Picture(Format::Bgr24, 21, 13, 1), shot.settings))
+        shot.p.GatherLightCurveHistograms(StagePicture(Format::Bgr24, 21, 13, 1), shot.settings))
         << "not camera data";
-    shot.Levels(Picture(Format::Grey8, 21, 13, 3));
+    shot.Levels(StagePicture(Format::Grey8, 21, 13, 3));
     EXPECT_TRUE(shot.p.EnsureLightCurveHistograms(shot.image, shot.settings));
     EXPECT_EQ(shot.p.LightCurveHistogramsReady, 1);
     shot.Expect(65535);

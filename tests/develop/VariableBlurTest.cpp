@@ -21,16 +21,16 @@
 namespace {
 
 // An image as plain samples: v[(y w + x) stride + k], y the storage row.
-struct Plain {
+struct PlainPlane {
     int w = 0, h = 0, stride = 1, blurred = 1;
     std::vector<int> v;
     int& At(int x, int y, int k) { return v[std::size_t((y * w + x) * stride + k)]; }
     int At(int x, int y, int k) const { return v[std::size_t((y * w + x) * stride + k)]; }
 };
 
-Plain FromDIB(const CDIBPtr& image) {
+PlainPlane FromDIB(const CDIBPtr& image) {
     const CDIB& d = image.Deref();
-    Plain p;
+    PlainPlane p;
     p.w = d.GetWidth(), p.h = d.GetHeight();
     const int bits = d.GetBitCount();
     p.stride = bits == 64 ? 4 : bits == 24 ? 3 : 1;
@@ -86,13 +86,13 @@ int Mixed(const std::vector<int>& line, int i, int R, float r) {
     const float d = float(double(Box(line, i, R - 1)) - double(Box(line, i, R)));
     return int(d * (float(R) - r) + float(Box(line, i, R)));
 }
-std::vector<int> RowLine(const Plain& p, int y, int k, int x0, int n) {
+std::vector<int> RowLine(const PlainPlane& p, int y, int k, int x0, int n) {
     std::vector<int> line(static_cast<std::size_t>(n));
     for (int x = 0; x < n; ++x)
         line[std::size_t(x)] = p.At(x0 + x, y, k);
     return line;
 }
-std::vector<int> ColumnLine(const Plain& p, int x, int k) {
+std::vector<int> ColumnLine(const PlainPlane& p, int x, int k) {
     std::vector<int> line(static_cast<std::size_t>(p.h));
     for (int y = 0; y < p.h; ++y)
         line[std::size_t(y)] = p.At(x, y, k);
@@ -100,10 +100,10 @@ std::vector<int> ColumnLine(const Plain& p, int x, int k) {
 }
 
 // One iteration of a mask pass.
-Plain MaskReference(const Plain& src, const CDIBPtr& mask, float amount, int iterations) {
+PlainPlane MaskReference(const PlainPlane& src, const CDIBPtr& mask, float amount, int iterations) {
     const float step = std::max(amount, 0.0f) * 0.7f / float(iterations);
     const auto radius = [&](int m) { return float(m) * step * (1.0f / 255.0f); };
-    Plain out = src;
+    PlainPlane out = src;
     for (int y = 0; y < src.h; ++y)
         for (int k = 0; k < src.blurred; ++k) {
             const std::vector<int> line = RowLine(src, y, k, 0, src.w);
@@ -114,7 +114,7 @@ Plain MaskReference(const Plain& src, const CDIBPtr& mask, float amount, int ite
                     out.At(x, y, k) = Mixed(line, x, R, r);
             }
         }
-    Plain down = out;
+    PlainPlane down = out;
     for (int x = 0; x < src.w; ++x)
         for (int k = 0; k < src.blurred; ++k) {
             const std::vector<int> line = ColumnLine(out, x, k);
@@ -153,11 +153,11 @@ float DetailValue(const DetailCase& c, int x, int y) {
 }
 
 // One iteration of a detail pass; inPlace when the source is the output of the previous one.
-Plain DetailReference(const Plain& src, const DetailCase& c, bool inPlace) {
+PlainPlane DetailReference(const PlainPlane& src, const DetailCase& c, bool inPlace) {
     const double sPrime = 1.0 / double(c.scaleValue);
     const float ks = float(0.2 * sPrime);
     const int w = c.g.outputWidth, h = c.g.outputHeight;
-    Plain out;
+    PlainPlane out;
     out.w = w, out.h = h, out.stride = src.stride, out.blurred = src.blurred;
     out.v.assign(std::size_t(w * h * src.stride), 0);
     for (int y = 0; y < h; ++y) {
@@ -207,19 +207,19 @@ Plain DetailReference(const Plain& src, const DetailCase& c, bool inPlace) {
 }
 
 // The largest difference of the blurred samples, and where.
-struct Difference {
+struct BlurDifference {
     int most = 0, x = -1, y = -1;
 };
-Difference Compare(const Plain& a, const Plain& b) {
-    Difference d;
+BlurDifference BlurCompare(const PlainPlane& a, const PlainPlane& b) {
+    BlurDifference d;
     if (a.w != b.w || a.h != b.h)
-        return Difference{1 << 30, a.w, a.h};
+        return BlurDifference{1 << 30, a.w, a.h};
     for (int y = 0; y < a.h; ++y)
         for (int x = 0; x < a.w; ++x)
             for (int k = 0; k < a.blurred; ++k) {
                 const int e = std::abs(a.At(x, y, k) - b.At(x, y, k));
                 if (e > d.most)
-                    d = Difference{e, x, y};
+                    d = BlurDifference{e, x, y};
             }
     return d;
 }
@@ -310,11 +310,11 @@ TEST_F(VariableBlurTest, EveryMaskPassMatchesTheReferenceAtOneThreadAndMany) {
                 const CDIBPtr mask = MakeMask(37, 29, 5, 33);
                 CVariableBlurParams p;
                 p.strength = 23.0f;
-                const Plain expected = MaskReference(FromDIB(src), mask, 23.0f, 2);
+                const PlainPlane expected = MaskReference(FromDIB(src), mask, 23.0f, 2);
                 CVariableBlur filter;
                 const CDIBPtr out = inPlace ? src : Blank(src);
                 ASSERT_EQ(c.pass(filter, out, src, mask, p), 1);
-                const Difference d = Compare(FromDIB(out), expected);
+                const BlurDifference d = BlurCompare(FromDIB(out), expected);
                 EXPECT_EQ(d.most, 0) << "at " << d.x << ", " << d.y;
                 EXPECT_EQ(filter.linesDone.load(), 37 + 29);
             }
@@ -334,7 +334,7 @@ TEST_F(VariableBlurTest, AnAmountOfZeroOrAnEmptyMaskGivesTheSourceAndStillCounts
                              : bits == 24 ? VariableBlurByMask24(filter, out, src, mask, p)
                                           : VariableBlurByMask64(filter, out, src, mask, p);
             ASSERT_EQ(done, 1);
-            const Plain a = FromDIB(out), b = FromDIB(src);
+            const PlainPlane a = FromDIB(out), b = FromDIB(src);
             EXPECT_EQ(a.v, b.v) << bits << " bits, empty mask " << emptyMask;
             EXPECT_EQ(filter.linesDone.load(), 36);
         }
@@ -429,21 +429,21 @@ TEST_F(VariableBlurTest, TheDetailPassesMatchTheReferenceOnBothSidesOfEachBlendL
         EXPECT_EQ(g.outputWidth, w);
         EXPECT_EQ(g.maskColumn + g.maskRow + g.sourceColumn + g.sourceRow, 0);
 
-        const Plain expected = DetailReference(FromDIB(src), dc, false);
+        const PlainPlane expected = DetailReference(FromDIB(src), dc, false);
         CVariableBlur filter;
         const CDIBPtr out = Blank(src);
         ASSERT_EQ(c.bits == 24 ? VariableBlurByDetail24(filter, out, src, p)
                                : VariableBlurByDetail64(filter, out, src, p),
                   1);
-        const Difference d = Compare(FromDIB(out), expected);
+        const BlurDifference d = BlurCompare(FromDIB(out), expected);
         EXPECT_EQ(d.most, 0) << "at " << d.x << ", " << d.y;
-        EXPECT_GT(Compare(FromDIB(out), FromDIB(src)).most, 0);
+        EXPECT_GT(BlurCompare(FromDIB(out), FromDIB(src)).most, 0);
         // In place: the left and lower neighbours are the new values.
-        const Plain inPlaceExpected = DetailReference(expected, dc, true);
+        const PlainPlane inPlaceExpected = DetailReference(expected, dc, true);
         ASSERT_EQ(c.bits == 24 ? VariableBlurByDetail24(filter, out, out, p)
                                : VariableBlurByDetail64(filter, out, out, p),
                   1);
-        const Difference e = Compare(FromDIB(out), inPlaceExpected);
+        const BlurDifference e = BlurCompare(FromDIB(out), inPlaceExpected);
         EXPECT_EQ(e.most, 0) << "in place at " << e.x << ", " << e.y;
     }
 }
@@ -505,7 +505,7 @@ TEST_F(VariableBlurTest, TheDetailRegionComesFromTheSettingsRectangles) {
     EXPECT_EQ(g.maskColumn, 6);
     EXPECT_EQ(g.maskRow, H - (4 + oh) - 1);
     dc.g = g;
-    const Difference d = Compare(FromDIB(out), DetailReference(FromDIB(src), dc, false));
+    const BlurDifference d = BlurCompare(FromDIB(out), DetailReference(FromDIB(src), dc, false));
     EXPECT_EQ(d.most, 0) << "at " << d.x << ", " << d.y;
 }
 
@@ -538,14 +538,14 @@ TEST_F(VariableBlurTest, ApplyRunsTheIterationsFromTheInputThenInPlace) {
         p.mask = mask;
         p.passes = iterations;
         p.strength = 30.0f;
-        Plain expected = FromDIB(src);
+        PlainPlane expected = FromDIB(src);
         for (int i = 0; i < iterations; ++i)
             expected = MaskReference(expected, mask, 30.0f, iterations);
         CVariableBlur filter;
         const CDIBPtr out = filter.Run(src, p);
         ASSERT_TRUE(out);
         EXPECT_FALSE(out.Holds(src.Get()));
-        EXPECT_EQ(Compare(FromDIB(out), expected).most, 0);
+        EXPECT_EQ(BlurCompare(FromDIB(out), expected).most, 0);
         EXPECT_EQ(filter.linesTotal, (27 + 19) * iterations);
         EXPECT_EQ(filter.linesDone.load(), filter.linesTotal);
     }
@@ -559,13 +559,13 @@ TEST_F(VariableBlurTest, ApplyRunsTheIterationsFromTheInputThenInPlace) {
     CVariableBlurParams p;
     p.developSettings = &develop;
     p.passes = 3;
-    Plain expected = DetailReference(FromDIB(src), dc, false);
+    PlainPlane expected = DetailReference(FromDIB(src), dc, false);
     expected = DetailReference(expected, dc, true);
     expected = DetailReference(expected, dc, true);
     CVariableBlur filter;
     const CDIBPtr out = filter.Run(src, p);
     ASSERT_TRUE(out);
-    EXPECT_EQ(Compare(FromDIB(out), expected).most, 0);
+    EXPECT_EQ(BlurCompare(FromDIB(out), expected).most, 0);
 }
 
 TEST_F(VariableBlurTest, ApplyConvertsGreyAndReturnsTheInputsFormat) {
@@ -580,7 +580,7 @@ TEST_F(VariableBlurTest, ApplyConvertsGreyAndReturnsTheInputsFormat) {
     EXPECT_EQ(out16->GetPixelFormat(), PF_GRAY16);
     // The reference on the 64-bit conversion, brought back to grey the same way.
     const CDIBPtr colour = ConvertDIB(grey16, PF_RGBA64);
-    const Plain once =
+    const PlainPlane once =
         MaskReference(MaskReference(FromDIB(colour), mask, 50.0f, 2), mask, 50.0f, 2);
     for (int y = 0; y < 11; ++y)
         for (int i = 0; i < 17 * 4; ++i)
@@ -594,10 +594,11 @@ TEST_F(VariableBlurTest, ApplyConvertsGreyAndReturnsTheInputsFormat) {
     const CDIBPtr out8 = filter.Run(grey8, p);
     ASSERT_TRUE(out8);
     EXPECT_EQ(out8->GetPixelFormat(), PF_GRAY8);
-    EXPECT_EQ(Compare(FromDIB(out8),
-                      MaskReference(MaskReference(FromDIB(grey8), mask, 50.0f, 2), mask, 50.0f, 2))
-                  .most,
-              0);
+    EXPECT_EQ(
+        BlurCompare(FromDIB(out8),
+                    MaskReference(MaskReference(FromDIB(grey8), mask, 50.0f, 2), mask, 50.0f, 2))
+            .most,
+        0);
 
     // With develop settings it is blurred as 24-bit and given back as 72.
     CDevelopParams develop;
@@ -685,7 +686,7 @@ TEST_F(VariableBlurTest, TheDetailMaskOverlayIsDrawnAfterThePassesSoThatItShows)
     CVariableBlur filter;
     const CDIBPtr out = filter.Run(src, p);
     ASSERT_TRUE(out);
-    Plain expected = DetailReference(FromDIB(src), dc, false);
+    PlainPlane expected = DetailReference(FromDIB(src), dc, false);
     const BYTE colour[3] = {60, 220, 20}; // B, G, R
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -699,9 +700,9 @@ TEST_F(VariableBlurTest, TheDetailMaskOverlayIsDrawnAfterThePassesSoThatItShows)
             for (int k = 0; k < 3; ++k)
                 expected.At(x, y, k) = px[k];
         }
-    const Difference d = Compare(FromDIB(out), expected);
+    const BlurDifference d = BlurCompare(FromDIB(out), expected);
     EXPECT_EQ(d.most, 0) << "at " << d.x << ", " << d.y;
     p.useDevelopMasks = 0;
     const CDIBPtr plain = filter.Run(src, p);
-    EXPECT_GT(Compare(FromDIB(out), FromDIB(plain)).most, 20);
+    EXPECT_GT(BlurCompare(FromDIB(out), FromDIB(plain)).most, 20);
 }

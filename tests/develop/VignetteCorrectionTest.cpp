@@ -30,7 +30,7 @@ int MaskAt(const CVignetteCorrection& f, int row, int column) {
     return f.Mask->GetBitCount() == 16 ? reinterpret_cast<const WORD*>(r)[column] : r[column];
 }
 
-CVignetteCorrectionParams Record(int strength, int radius = 50) {
+CVignetteCorrectionParams VignetteRecord(int strength, int radius = 50) {
     CVignetteCorrectionParams p;
     p.strength = strength;
     p.radius = radius;
@@ -64,7 +64,7 @@ TEST_F(VignetteCorrectionTest, TheMaskPeaksAtTheCornersAtItsStrength) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.strength);
         CVignetteCorrection filter;
-        CVignetteCorrectionParams p = Record(k.strength);
+        CVignetteCorrectionParams p = VignetteRecord(k.strength);
         p.skipToneTables = k.linear;
         ASSERT_TRUE(filter.Run(Flat(40, 31, k.bits, 100), p));
         EXPECT_EQ(filter.MaskPeak, k.peak);
@@ -78,7 +78,7 @@ TEST_F(VignetteCorrectionTest, TheMaskPeaksAtTheCornersAtItsStrength) {
 
 TEST_F(VignetteCorrectionTest, TheMaskIsKeptForTheSameKeysWhateverTheSign) {
     CVignetteCorrection filter;
-    CVignetteCorrectionParams p = Record(60);
+    CVignetteCorrectionParams p = VignetteRecord(60);
     ASSERT_TRUE(filter.Run(Flat(30, 20, 24, 128), p));
     const CDIBPtr first = filter.Mask; // held, so a new mask cannot take its address
     p.strength = -60;
@@ -94,7 +94,7 @@ TEST_F(VignetteCorrectionTest, TheMaskIsKeptForTheSameKeysWhateverTheSign) {
 
 TEST_F(VignetteCorrectionTest, BothHalvesReadTheOneStoredHalfMirrored) {
     CVignetteCorrection filter;
-    CVignetteCorrectionParams p = Record(80);
+    CVignetteCorrectionParams p = VignetteRecord(80);
     p.skipToneTables = 1;
     const CDIBPtr out = filter.Run(Flat(24, 21, 64, 30000), p);
     ASSERT_TRUE(out);
@@ -127,7 +127,7 @@ TEST_F(VignetteCorrectionTest, TheTwoMiddleColumnsOfAnEvenWidthShareDistanceOne)
 
 TEST_F(VignetteCorrectionTest, TilesThatDoNotFitAreRefusedAndFittingOnesReadTheirPart) {
     CVignetteCorrection filter;
-    CVignetteCorrectionParams p = Record(70);
+    CVignetteCorrectionParams p = VignetteRecord(70);
     p.imageSize = {40, 30};
     for (const RECT bad : {RECT{-1, 0, 9, 10}, RECT{35, 0, 45, 10}, RECT{0, 0, 11, 10}}) {
         p.regionRect = bad;
@@ -148,7 +148,7 @@ TEST_F(VignetteCorrectionTest, TilesThatDoNotFitAreRefusedAndFittingOnesReadThei
 
 TEST_F(VignetteCorrectionTest, InPlaceChangesTheInputAndTinyOrZeroGiveItBack) {
     CVignetteCorrection filter;
-    CVignetteCorrectionParams p = Record(50);
+    CVignetteCorrectionParams p = VignetteRecord(50);
     p.inPlace = 1;
     const CDIBPtr in = Flat(16, 16, 24, 100);
     const CDIBPtr out = filter.Apply(in, p);
@@ -171,7 +171,7 @@ TEST_F(VignetteCorrectionTest, InPlaceChangesTheInputAndTinyOrZeroGiveItBack) {
 
 TEST_F(VignetteCorrectionTest, LinearGainFollowsTheSignAndDarkensByItsInverse) {
     CVignetteCorrection filter;
-    CVignetteCorrectionParams p = Record(100);
+    CVignetteCorrectionParams p = VignetteRecord(100);
     p.skipToneTables = 1;
     p.levelCount = 60000;
     const auto corner = [&](int strength, int level) {

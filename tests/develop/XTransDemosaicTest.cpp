@@ -14,7 +14,7 @@ namespace {
 
 // A scene as photographs have them: luminance detail (rings and hard-edged squares) over
 // slowly changing colour.
-Picture Scene(int width, int height) {
+Picture XTransScene(int width, int height) {
     Picture p{width, height, std::vector<std::uint16_t>(std::size_t(width) * height * 4)};
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
@@ -48,7 +48,7 @@ CDemosaikParams XTransRecord(int height, bool balance) {
     return params;
 }
 
-double Psnr(Picture& a, Picture& b, int margin) {
+double XTransPsnr(Picture& a, Picture& b, int margin) {
     double error = 0;
     long n = 0;
     for (int r = margin; r < a.height - margin; ++r)
@@ -255,7 +255,7 @@ TEST_F(XTransTest, ABandWithoutItsTilesSaysSoAndTheRunFails) {
 }
 
 TEST_F(XTransTest, ADetailedSceneComesBackCloserThanFiveByFiveAverages) {
-    Picture scene = Scene(240, 288);
+    Picture scene = XTransScene(240, 288);
     const Picture mosaic = xtransref::Mosaic(scene);
     Picture baseline = mosaic;
     for (int r = 0; r < 288; ++r)
@@ -265,7 +265,7 @@ TEST_F(XTransTest, ADetailedSceneComesBackCloserThanFiveByFiveAverages) {
     CDemosaikParams params = XTransRecord(288, true);
     ASSERT_TRUE(Demosaic(image, params));
     Picture out = FromImage(image);
-    const double floor = Psnr(scene, baseline, 16), psnr = Psnr(scene, out, 16);
+    const double floor = XTransPsnr(scene, baseline, 16), psnr = XTransPsnr(scene, out, 16);
     EXPECT_GT(psnr, floor + 3.0);
     RecordProperty("psnr_xtrans", std::to_string(psnr));
     RecordProperty("psnr_average5x5", std::to_string(floor));

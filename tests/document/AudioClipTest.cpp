@@ -2,16 +2,11 @@
 #include "SoundClipTestSupport.h"
 #include "document/JsonRead.h"
 #include "document/MediaInfoManager.h"
+#include "tests/document/JsonTestSupport.h"
 
 #include <json/writer.h>
 
 namespace {
-
-std::string Show(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
 
 // The sound item is 20 s long.
 using AudioClipTest = SoundClipTest;
@@ -308,7 +303,7 @@ TEST_F(AudioClipTest, TheProjectFormReadsBackEqualWithAndWithoutAnEnvelope) {
         read.SetSeparated(1);
         Json::Value again;
         read.WriteJson(again, 0);
-        EXPECT_EQ(Show(again), Show(written));
+        EXPECT_EQ(JsonLine(again), JsonLine(written));
     }
 }
 

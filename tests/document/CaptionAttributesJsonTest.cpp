@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const wchar_t* kProductKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
+constexpr const wchar_t* kCaptionProductKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
 
 class CaptionAttributesJsonTest : public MediaTest {
 protected:
@@ -17,7 +17,7 @@ protected:
         rf::mfc::test::EnsureApplication();
         RegistryCloseStore();
         env = std::make_unique<ScopedEnv>("QOR_REGISTRY_PATH", registry.File("registry.sqlite3"));
-        settings = std::make_unique<COptions>(kProductKey);
+        settings = std::make_unique<COptions>(kCaptionProductKey);
         handle = settings->GetCaptionOptions();
         SetOptions(settings.get());
     }

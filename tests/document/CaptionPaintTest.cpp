@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr COLORREF kPaper = RGB(255, 0, 255);
-
 class CaptionPaintTest : public CaptionSettingsTest {
 protected:
     void SetUp() override {

@@ -13,7 +13,7 @@
 namespace {
 
 // Every character `advance` wide (a blank only with its trailing white space), `height` high.
-class FixedMeasurer : public ICaptionTextMeasurer {
+class EvenMeasurer : public ICaptionTextMeasurer {
 public:
     SIZE GetCanvasSize() const override { return canvas; }
     bool Measure(const CString& text, int, int, float, float, float,
@@ -37,7 +37,7 @@ struct Placed {
     int fits;
 };
 
-Placed Wrap(const FixedMeasurer& measurer, const wchar_t* text, float scale, float x, float y,
+Placed Wrap(const EvenMeasurer& measurer, const wchar_t* text, float scale, float x, float y,
             RECT box = {5, 0, 200, 200}) {
     CCharacterInfo character(nullptr);
     character.SetText(text);
@@ -56,7 +56,7 @@ void ExpectBox(const D2D1_RECT_F& r, float l, float t, float rr, float b) {
 
 TEST(CaptionCharacterLayout, WrapsPastTheRightLimitAndFitsDownToTheBottomLimit) {
     // Display 100 x 100: right limit 80 / scale, bottom limit (80 - 40) / scale.
-    FixedMeasurer m;
+    EvenMeasurer m;
     const struct Case {
         const char* what;
         const wchar_t* text;
@@ -88,7 +88,7 @@ TEST(CaptionCharacterLayout, WrapsPastTheRightLimitAndFitsDownToTheBottomLimit) 
 }
 
 TEST(CaptionCharacterLayout, NothingChangesWithoutAMeasurementOrAUsableScale) {
-    FixedMeasurer m;
+    EvenMeasurer m;
     const struct Case {
         const char* what;
         float scale;
@@ -114,7 +114,7 @@ TEST(CaptionCharacterLayout, NothingChangesWithoutAMeasurementOrAUsableScale) {
 }
 
 TEST(CaptionCharacterLayout, StackingPlacesCharactersBelowEachOtherAsNotFitting) {
-    FixedMeasurer m;
+    EvenMeasurer m;
     m.advance = 300;
     CCharacterInfo first(nullptr), second(nullptr);
     first.SetText(L"W");
@@ -149,7 +149,7 @@ protected:
     // Draws a 'W' laid out at (20, 10, 80, 90), fitting or not, and counts the pixels near the
     // colour.
     int Drawn(int fits, int scroll, RECT visible, COLORREF color) {
-        FixedMeasurer m;
+        EvenMeasurer m;
         m.advance = 60;
         m.height = 80;
         CCharacterInfo character(nullptr);
@@ -254,7 +254,7 @@ TEST(CaptionCharacterGdiPlus, DrawsInTheListColourTheDimmedOrTheNotFittingOne) {
         character.SetPreviewColor(RGB(255, 0, 0));
         character.SetGreyed(c.dimmed);
         if (!c.fits) {
-            FixedMeasurer m;
+            EvenMeasurer m;
             float x = 0, y = 0, bottom = 0;
             character.LayoutStacked(m, {0, 0, 100, 100}, x, y, bottom);
         }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const wchar_t* kProductKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
+constexpr const wchar_t* kSettingsProductKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
 
 // The settings object the program makes at start-up, over a private registry.
 class DocumentSettingsTest : public MediaTest {
@@ -27,13 +27,13 @@ protected:
         MediaTest::TearDown();
     }
     void Start() {
-        settings = std::make_unique<COptions>(kProductKey);
+        settings = std::make_unique<COptions>(kSettingsProductKey);
         SetOptions(settings.get());
     }
     static void StoreDword(const wchar_t* name, DWORD value) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsProductKey, 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
         RegCloseKey(key);
@@ -57,7 +57,7 @@ TEST_F(DocumentSettingsTest, ANewDocumentTakesTheStoredTrackHeightFactor) {
     } cases[] = {{"stored 12", 12, 12}, {"stored 0", 0, 0}, {"missing", 0xFFFFFFFF, 30}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsProductKey);
         if (c.stored != 0xFFFFFFFF)
             StoreDword(L"TrackHeightFactor", c.stored);
         Start();

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr COLORREF kPaper = RGB(255, 0, 255);
 constexpr COLORREF kZone = RGB(249, 194, 3);
 
 // A clip whose answers to the library's drop tests are set by the test.
@@ -31,7 +30,7 @@ public:
 };
 
 // One channel of c at alpha over the paper's.
-COLORREF Over(COLORREF c, COLORREF paper, int alpha) {
+COLORREF OverAtAlpha(COLORREF c, COLORREF paper, int alpha) {
     auto mix = [&](int a, int b) {
         return static_cast<BYTE>((a * alpha + b * (255 - alpha)) / 255);
     };
@@ -139,7 +138,7 @@ TEST_F(DropFeedbackPaintTest, TheOutlineFollowsTheDragKindAndTheClipsCapability)
 
 TEST_F(DropFeedbackPaintTest, TransitionZonesAtBothEndsOrTwoThinBars) {
     Drag(1, kDragKindTransition, 0);
-    const COLORREF zone = Over(kZone, kPaper, 100);
+    const COLORREF zone = OverAtAlpha(kZone, kPaper, 100);
     {
         SCOPED_TRACE("200 px: zones of 50");
         auto clip = Laid({1, 0}, {3, 0});
@@ -212,7 +211,7 @@ TEST_F(DropFeedbackPaintTest, ExpandedRowsKeepTheZonesAboveThemAndDrawTheirRows)
     ASSERT_FALSE(rows.IsRectEmpty());
     PaintCanvas canvas(1000, 300, kPaper);
     clip->DrawTransitionDropZones(canvas.dc, POINT{0, 0});
-    const COLORREF zone = Over(kZone, kPaper, 100);
+    const COLORREF zone = OverAtAlpha(kZone, kPaper, 100);
     EXPECT_TRUE(ColorNear(canvas.At(125, rows.top - 5), zone, 2));
     EXPECT_EQ(canvas.At(125, rows.top + 1), kPaper);
 

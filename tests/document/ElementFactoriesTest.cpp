@@ -35,7 +35,7 @@ std::string OverlayDescriptorText(int id) {
 }
 
 // Videos whose name holds "sound" have a sound track; everything else probes as the fake does.
-class SoundProber : public FakeProber {
+class NamedSoundProber : public FakeProber {
 public:
     bool Probe(const CMediaInfo& item, CMediaProbeResult& out) override {
         if (!FakeProber::Probe(item, out))
@@ -50,7 +50,7 @@ class ElementFactoriesTest : public MediaTest {
 protected:
     void SetUp() override {
         // The loader probes the project's media with the same prober.
-        prober = std::make_shared<SoundProber>();
+        prober = std::make_shared<NamedSoundProber>();
         MediaTest::SetUp();
         CMediaInfoManager::ResetSortOrder(kMediaSortByName, 0);
         InstallElementFactories();

@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr COLORREF kPaper = RGB(255, 0, 255);
-
 // A clip that can show a hover highlight.
 class HighlightClip : public TestClip {
 public:

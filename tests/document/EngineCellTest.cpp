@@ -8,13 +8,11 @@
 #include <string>
 #include <utility>
 
-using namespace QorVE::layer;
-
 namespace {
 
-std::vector<std::string>& g_calls = FakeEngineCalls();
-std::vector<std::unique_ptr<FakeCellMedia>>& g_media = FakeEngineMedia();
-bool& g_failMediaCreation = FakeEngineMediaFails();
+std::vector<std::string>& g_cellCalls = FakeEngineCalls();
+std::vector<std::unique_ptr<FakeCellMedia>>& g_cellMedia = FakeEngineMedia();
+bool& g_cellMediaFails = FakeEngineMediaFails();
 
 } // namespace
 
@@ -26,7 +24,7 @@ public:
     MediaClip(CTDocument* document, int type, CMediaCellRequest request, bool mediaClip = true)
         : TestClip(nullptr, document, type), m_request(std::move(request)), m_media(mediaClip) {}
     CMediaCellRequest& Request() { return m_request; }
-    void FillEngineCell(QorVECell& cell) override {
+    void FillEngineCell(QorVE::layer::QorVECell& cell) override {
         if (m_type == kElementCaption)
             return;
         if (m_media)
@@ -44,9 +42,9 @@ class EngineCellTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        g_calls.clear();
-        g_media.clear();
-        g_failMediaCreation = false;
+        g_cellCalls.clear();
+        g_cellMedia.clear();
+        g_cellMediaFails = false;
     }
 
     std::shared_ptr<MediaClip> Make(int type, CMediaCellRequest request, bool media = true) {
@@ -63,7 +61,7 @@ protected:
 
 TEST_F(EngineCellTest, AudioClipFillsKindThreeWithItsGainCallback) {
     CMediaCellRequest request;
-    request.kind = kMediaKindAudio;
+    request.kind = QorVE::layer::kMediaKindAudio;
     request.path = L"/media/voice.wav";
     request.gainCallback = true;
     auto clip = Make(kElementAudio, request);
@@ -80,16 +78,16 @@ TEST_F(EngineCellTest, AudioClipFillsKindThreeWithItsGainCallback) {
                                                "cell.id " + std::to_string(clip->GetID()),
                                                "cell.begin 2:0:0@30",
                                                "cell.duration 3:15:0@30"};
-    EXPECT_EQ(g_calls, expected);
+    EXPECT_EQ(g_cellCalls, expected);
     EXPECT_EQ(cell.context, clip.get());
-    ASSERT_EQ(g_media.size(), 1u);
-    EXPECT_EQ(g_media[0]->path, L"/media/voice.wav");
-    EXPECT_EQ(g_media[0]->refs, 1u) << "only the cell's reference is left";
+    ASSERT_EQ(g_cellMedia.size(), 1u);
+    EXPECT_EQ(g_cellMedia[0]->path, L"/media/voice.wav");
+    EXPECT_EQ(g_cellMedia[0]->refs, 1u) << "only the cell's reference is left";
 }
 
 TEST_F(EngineCellTest, VideoClipFillsRotationSpeedAndFreezeFrames) {
     CMediaCellRequest request;
-    request.kind = kMediaKindVideoWithGain;
+    request.kind = QorVE::layer::kMediaKindVideoWithGain;
     request.path = L"/media/clip.mp4";
     request.gainCallback = true;
     request.setRotation = true;
@@ -111,7 +109,7 @@ TEST_F(EngineCellTest, VideoClipFillsRotationSpeedAndFreezeFrames) {
 
     FakeCell cell;
     clip->FillEngineCell(cell);
-    EXPECT_EQ(g_media.at(0)->kind, kMediaKindVideoWithGain);
+    EXPECT_EQ(g_cellMedia.at(0)->kind, QorVE::layer::kMediaKindVideoWithGain);
     EXPECT_EQ(cell.rotation, 90u);
     EXPECT_DOUBLE_EQ(cell.speed, 1.5);
     ASSERT_EQ(cell.freezeFrames.size(), 1u);
@@ -122,16 +120,16 @@ TEST_F(EngineCellTest, VideoClipFillsRotationSpeedAndFreezeFrames) {
 
 TEST_F(EngineCellTest, StillImageFillsKindSixWithoutGain) {
     CMediaCellRequest request;
-    request.kind = kMediaKindStillImage;
+    request.kind = QorVE::layer::kMediaKindStillImage;
     request.path = L"/media/photo.png";
     auto clip = Make(kElementImage, request);
     FakeCell cell;
     clip->FillEngineCell(cell);
-    EXPECT_EQ(g_media.at(0)->kind, kMediaKindStillImage);
+    EXPECT_EQ(g_cellMedia.at(0)->kind, QorVE::layer::kMediaKindStillImage);
     EXPECT_EQ(cell.gain, nullptr);
     EXPECT_EQ(cell.context, nullptr);
-    EXPECT_EQ(cell.media, g_media[0].get());
-    EXPECT_EQ(ShowEngineTime(g_media[0]->duration), "3:15:0@30");
+    EXPECT_EQ(cell.media, g_cellMedia[0].get());
+    EXPECT_EQ(ShowEngineTime(g_cellMedia[0]->duration), "3:15:0@30");
 }
 
 TEST_F(EngineCellTest, AnnotationPassesOnlyItsIdentifierAndTimes) {
@@ -140,21 +138,21 @@ TEST_F(EngineCellTest, AnnotationPassesOnlyItsIdentifierAndTimes) {
     clip->FillEngineCell(cell);
     const std::vector<std::string> expected = {"cell.id " + std::to_string(clip->GetID()),
                                                "cell.begin 2:0:0@30", "cell.duration 3:15:0@30"};
-    EXPECT_EQ(g_calls, expected);
-    EXPECT_TRUE(g_media.empty());
+    EXPECT_EQ(g_cellCalls, expected);
+    EXPECT_TRUE(g_cellMedia.empty());
 }
 
 TEST_F(EngineCellTest, CaptionPassesNothing) {
     auto clip = Make(kElementCaption, {}, false);
     FakeCell cell;
     clip->FillEngineCell(cell);
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_cellCalls.empty());
 }
 
 TEST_F(EngineCellTest, MissingCellMediaStillGivesTheTimes) {
-    g_failMediaCreation = true;
+    g_cellMediaFails = true;
     CMediaCellRequest request;
-    request.kind = kMediaKindAudio;
+    request.kind = QorVE::layer::kMediaKindAudio;
     auto clip = Make(kElementAudio, request);
     FakeCell cell;
     EXPECT_FALSE(FillMediaEngineCell(*clip, cell, request));

@@ -1,6 +1,9 @@
 #include "FakeEngineCell.h"
 
-using namespace QorVE::layer;
+using QorVE::layer::QorVECell;
+using QorVE::layer::QorVECellMedia;
+using QorVE::layer::QorVEFreezeFrame;
+using QorVE::layer::QorVEGainCallback;
 
 std::vector<std::string>& FakeEngineCalls() {
     static std::vector<std::string> calls;

@@ -11,34 +11,6 @@
 
 namespace {
 
-constexpr COLORREF kPaper = RGB(255, 0, 255);
-constexpr COLORREF kPicture = RGB(20, 90, 230);
-
-// One colour over another at that alpha, channel by channel.
-COLORREF Over(COLORREF top, COLORREF bottom, double alpha) {
-    const auto mix = [alpha](int t, int b) {
-        return static_cast<BYTE>(t * alpha + b * (1 - alpha) + 0.5);
-    };
-    return RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
-               mix(GetBValue(top), GetBValue(bottom)));
-}
-
-// An opaque 32-bit picture of one colour.
-CDIBPtr SolidPicture(int width, int height, COLORREF colour) {
-    CreateDIBFactory();
-    CDIBPtr picture = GetDIBFactory()->GetDIB(width, height, 32, 0, nullptr, nullptr, FALSE, 0);
-    for (int y = 0; y < height; ++y) {
-        BYTE* row = picture->GetBits() + static_cast<std::size_t>(y) * picture->GetStride();
-        for (int x = 0; x < width; ++x) {
-            row[4 * x] = GetBValue(colour);
-            row[4 * x + 1] = GetGValue(colour);
-            row[4 * x + 2] = GetRValue(colour);
-            row[4 * x + 3] = 255;
-        }
-    }
-    return picture;
-}
-
 // The canvas as an RGB PNG; false when the file could not be written.
 bool SavePng(const PaintCanvas& canvas, int width, int height, const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "wb");

@@ -5,6 +5,7 @@
 #include "document/JsonRead.h"
 #include "properties/BehaviorProperty.h"
 #include "properties/ImageProperty.h"
+#include "tests/document/JsonTestSupport.h"
 
 #include <json/writer.h>
 
@@ -13,12 +14,6 @@ namespace {
 void ClearTrack(CTTrack& track) {
     while (track.GetChildCount() > 0)
         track.RemoveChildAt(0);
-}
-
-std::string Show(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
 }
 
 // --- length and capabilities ------------------------------------------------------------------
@@ -470,7 +465,7 @@ TEST_F(ImageClipTest, TheProjectFormReadsBackEqual) {
     EXPECT_EQ(read.GetEnd(), clip->GetEnd());
     Json::Value again;
     read.WriteJson(again, 0);
-    EXPECT_EQ(Show(again), Show(written));
+    EXPECT_EQ(JsonLine(again), JsonLine(written));
 }
 
 // --- selection and the current document -----------------------------------------------------

@@ -4,9 +4,17 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <json/reader.h>
+#include <json/writer.h>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The value as JSON text on one line.
+inline std::string JsonLine(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
 
 inline Json::Value ParseJsonText(const std::string& text) {
     Json::Value root;

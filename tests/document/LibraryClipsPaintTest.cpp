@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr COLORREF kPaper = RGB(255, 0, 255);
 constexpr COLORREF kNameColour = RGB(200, 200, 200);
 
 class LibraryClipPaintTest : public ModelTest {

@@ -20,8 +20,6 @@
 
 #include <fstream>
 
-using namespace QorVE::layer;
-
 namespace {
 
 std::vector<std::string>& g_calls = FakeEngineCalls();
@@ -249,7 +247,7 @@ TEST_F(LibraryClipTest, AMaskVideoThatExistsPlaysInAnAttachedSecondCell) {
     EXPECT_EQ(Show(mask.duration), "20:0:0@30");
     const FakeCellMedia& media = *g_media[1];
     EXPECT_EQ(mask.media, &media);
-    EXPECT_EQ(media.kind, kMediaKindOverlay);
+    EXPECT_EQ(media.kind, QorVE::layer::kMediaKindOverlay);
     EXPECT_EQ(CString(media.path.c_str()), item->GetMaskClipPath());
     EXPECT_EQ(Show(media.inPoint), "0:0:0@30");
     EXPECT_EQ(Show(media.duration), "5:3:0@30") << "the same length rule";

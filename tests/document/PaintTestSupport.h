@@ -4,16 +4,22 @@
 
 #include "controls/DpiScale.h"
 #include "controls/UITheme.h"
+#include "imaging/DIB.h"
+#include "imaging/DIBFactory.h"
 #include "platform/mfc/DC.h"
 #include "platform/mfc/TestSupport.h"
 #include "tests/timeline_view/RecordingTrackView.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
 // The painting tests only need the rectangles the recording view answers.
 using FakeTrackView = RecordingTrackView;
+
+// The colour the painting tests fill a canvas with, found in no theme.
+constexpr COLORREF kPaper = RGB(255, 0, 255);
 
 // A memory DC over a bitmap of the given size, filled with the paper colour.
 class PaintCanvas {
@@ -34,6 +40,34 @@ public:
     CBitmap bitmap;
     CBitmap* previous = nullptr;
 };
+
+// A colour the pictures of the painting tests are made of.
+constexpr COLORREF kPicture = RGB(20, 90, 230);
+
+// One colour over another at that alpha, channel by channel.
+inline COLORREF Over(COLORREF top, COLORREF bottom, double alpha) {
+    const auto mix = [alpha](int t, int b) {
+        return static_cast<BYTE>(t * alpha + b * (1 - alpha) + 0.5);
+    };
+    return RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
+               mix(GetBValue(top), GetBValue(bottom)));
+}
+
+// An opaque 32-bit picture of one colour.
+inline CDIBPtr SolidPicture(int width, int height, COLORREF colour) {
+    CreateDIBFactory();
+    CDIBPtr picture = GetDIBFactory()->GetDIB(width, height, 32, 0, nullptr, nullptr, FALSE, 0);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = picture->GetBits() + static_cast<std::size_t>(y) * picture->GetStride();
+        for (int x = 0; x < width; ++x) {
+            row[4 * x] = GetBValue(colour);
+            row[4 * x + 1] = GetGValue(colour);
+            row[4 * x + 2] = GetRValue(colour);
+            row[4 * x + 3] = 255;
+        }
+    }
+    return picture;
+}
 
 // The theme the build draws, loaded at 100 % for the whole test program.
 inline void EnsurePaintTheme() {

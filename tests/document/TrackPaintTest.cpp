@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr COLORREF kPaper = RGB(255, 0, 255);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // A clip that paints its client rectangle white, so that what the track lays over it shows.

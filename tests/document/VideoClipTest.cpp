@@ -13,6 +13,7 @@
 #include "imaging/DIBFactory.h"
 #include "platform/mfc/WinGdi.h"
 #include "platform/win/TextConversion.h"
+#include "tests/document/JsonTestSupport.h"
 #include "tests/engine/TestMediaWriter.h"
 
 #include <chrono>
@@ -21,37 +22,7 @@
 
 namespace {
 
-constexpr COLORREF kPaper = RGB(255, 0, 255);
 constexpr COLORREF kFrame = RGB(30, 160, 60);
-
-std::string Show(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
-
-CDIBPtr SolidFrame(int width, int height, COLORREF colour) {
-    CreateDIBFactory();
-    CDIBPtr picture = GetDIBFactory()->GetDIB(width, height, 32, 0, nullptr, nullptr, FALSE, 0);
-    for (int y = 0; y < height; ++y) {
-        BYTE* row = picture->GetBits() + static_cast<std::size_t>(y) * picture->GetStride();
-        for (int x = 0; x < width; ++x) {
-            row[4 * x] = GetBValue(colour);
-            row[4 * x + 1] = GetGValue(colour);
-            row[4 * x + 2] = GetRValue(colour);
-            row[4 * x + 3] = 255;
-        }
-    }
-    return picture;
-}
-
-COLORREF Over(COLORREF top, COLORREF bottom, double alpha) {
-    const auto mix = [alpha](int t, int b) {
-        return static_cast<BYTE>(t * alpha + b * (1 - alpha) + 0.5);
-    };
-    return RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
-               mix(GetBValue(top), GetBValue(bottom)));
-}
 
 // The video item is 20 s of 1920 x 1080 with sound unless a test probes another.
 using VideoClipTest = SoundClipTest;
@@ -148,7 +119,7 @@ TEST_F(VideoClipTest, TheProjectFormReadsBackEqual) {
     EXPECT_EQ(read.GetInPoint(), CTimeStamp(2, 5));
     Json::Value again;
     read.WriteJson(again, 0);
-    EXPECT_EQ(Show(again), Show(written));
+    EXPECT_EQ(JsonLine(again), JsonLine(written));
 }
 
 TEST_F(VideoClipTest, FitAndDisplaySizesFollowTheRotation) {
@@ -248,7 +219,7 @@ TEST_F(VideoClipTest, PiecesDropTheTransitionOfEveryCutEdge) {
 }
 
 TEST_F(VideoClipTest, TheCachedFrameReplacesTheItemsThumbnailWhichIsNeverDeleted) {
-    videoProber.thumbnail = SolidFrame(93, 52, kFrame);
+    videoProber.thumbnail = SolidPicture(93, 52, kFrame);
     const auto item = MakeVideo("thumb.mp4");
     item->SetId(7);
     const HBITMAP own = item->GetThumbnailBitmap();
@@ -260,7 +231,7 @@ TEST_F(VideoClipTest, TheCachedFrameReplacesTheItemsThumbnailWhichIsNeverDeleted
         clip.SetInPoint({2, 0});
         EXPECT_EQ(clip.GetThumbnail(), own);
         document.GetMediaInfoManager()->GetThumbnailCache()->Insert(MakeFrameKey(7, {2, 0}),
-                                                                    SolidFrame(93, 52, kFrame));
+                                                                    SolidPicture(93, 52, kFrame));
         ASSERT_TRUE(clip.GetCachedThumbnail());
         EXPECT_NE(clip.GetThumbnail(), own);
         BITMAP info{};
@@ -276,13 +247,13 @@ TEST_F(VideoClipTest, TheCachedFrameReplacesTheItemsThumbnailWhichIsNeverDeleted
 // Clips of one item at one in-point draw one bitmap between them, made once; a clip at another
 // in-point has its own; the bitmap goes with the last clip that holds it.
 TEST_F(VideoClipTest, ClipsShowingTheSameCachedFrameShareOneThumbnailBitmap) {
-    videoProber.thumbnail = SolidFrame(93, 52, kFrame);
+    videoProber.thumbnail = SolidPicture(93, 52, kFrame);
     const auto item = MakeVideo("shared.mp4");
     item->SetId(8);
     const std::shared_ptr<CMediaFrameCacheManager> cache =
         document.GetMediaInfoManager()->GetThumbnailCache();
-    cache->Insert(MakeFrameKey(8, {0, 0}), SolidFrame(93, 52, kFrame));
-    cache->Insert(MakeFrameKey(8, {3, 0}), SolidFrame(93, 52, kFrame));
+    cache->Insert(MakeFrameKey(8, {0, 0}), SolidPicture(93, 52, kFrame));
+    cache->Insert(MakeFrameKey(8, {3, 0}), SolidPicture(93, 52, kFrame));
     const std::size_t before = CountThumbnailBitmaps();
     {
         std::vector<std::unique_ptr<CTVideo>> clips;
@@ -315,7 +286,7 @@ protected:
         view.view = CRect(0, 46, 1000, 300);
         videoProber.width = 160;
         videoProber.height = 90;
-        videoProber.thumbnail = SolidFrame(120, 68, kFrame);
+        videoProber.thumbnail = SolidPicture(120, 68, kFrame);
         video = MakeVideo("painted.mp4");
     }
 };

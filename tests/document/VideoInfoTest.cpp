@@ -192,3 +192,5 @@ TEST_F(VideoItemTest, ImportsThroughTheEngineWithTheFactsAndRefusesWhatItCannotR
 }
 
 } // namespace
+
+#undef RF_REQUIRE_PATH

@@ -12,7 +12,7 @@
 namespace {
 
 using ElementList = CTContainer::ElementList;
-constexpr unsigned kCtrl = CAlignmentManager::kNoSnapKey;
+constexpr unsigned kAlignNoSnap = CAlignmentManager::kNoSnapKey;
 
 // A clip whose trim handles the test grabs.
 class TrimClip : public NotifyTestClip {
@@ -167,10 +167,10 @@ TEST_F(AlignmentManagerTest, AFreeMoveSnapsTheNearestEdgeAndCtrlHighlightsNothin
         bool direction;
         int highlighted;
     } cases[] = {
-        {CTimeStamp(10, 1), 0, CTimeStamp(0, 1), true, 1},     // begin after the point
-        {CTimeStamp(8, 29), 0, CTimeStamp(0, 1), false, 1},    // end one frame before 10 s
-        {CTimeStamp(10, 1), kCtrl, CTimeStamp(0, 1), true, 0}, // Ctrl: nothing highlighted
-        {CTimeStamp(15, 0), 0, CTimeStamp(), true, 0},         // nothing near
+        {CTimeStamp(10, 1), 0, CTimeStamp(0, 1), true, 1},            // begin after the point
+        {CTimeStamp(8, 29), 0, CTimeStamp(0, 1), false, 1},           // end one frame before 10 s
+        {CTimeStamp(10, 1), kAlignNoSnap, CTimeStamp(0, 1), true, 0}, // Ctrl: nothing highlighted
+        {CTimeStamp(15, 0), 0, CTimeStamp(), true, 0},                // nothing near
     };
     for (const Case& c : cases) {
         CTimeStamp offset(9, 9);

@@ -46,7 +46,7 @@ public:
     }
 };
 
-class RecordingObserver : public CObserver {
+class KindRectObserver : public CObserver {
 public:
     int Notify(CObservable*, CObserverNotificationData* data) override {
         kinds.push_back(data->kind);
@@ -131,7 +131,7 @@ protected:
     RecordingWnd main;
     FixedView view; // outlives the document that may show in it
     CTDocument document;
-    RecordingObserver observer;
+    KindRectObserver observer;
 };
 
 TEST_F(AudioCommandsTest, AddedPointIsUndoneAndRedoneAsTheSameObject) {

@@ -8,25 +8,25 @@ namespace {
 using Behavior = std::shared_ptr<CBehaviorProperty>;
 using FreezeFrame = std::shared_ptr<CFreezeFrameProperty>;
 
-constexpr int kInPreset = 101;
-constexpr int kDuringPreset = 102;
-constexpr int kOtherDuringPreset = 104;
+constexpr int kFreezeInPreset = 101;
+constexpr int kFreezeDuringPreset = 102;
+constexpr int kFreezeOtherDuringPreset = 104;
 
 class BehaviorEditsTest : public EffectEditTest {
 protected:
     void SetUp() override {
         EffectEditTest::SetUp();
-        StorePreset(kInPreset, kBehaviorIn);
-        StorePreset(kDuringPreset, kBehaviorDuring);
-        StorePreset(kOtherDuringPreset, kBehaviorDuring);
+        StorePreset(kFreezeInPreset, kBehaviorIn);
+        StorePreset(kFreezeDuringPreset, kBehaviorDuring);
+        StorePreset(kFreezeOtherDuringPreset, kBehaviorDuring);
     }
     // A selected still whose behaviour has the In and During presets, the During phase at speed
     // 0.8 and looping twice in 1.5 s.
     Behavior WithBehavior(const std::string& name, CTimeStamp from) {
         const auto clip = Named(Add(from, from.Plus(Sec(6))), name, 1);
         auto behavior = std::make_shared<CBehaviorProperty>(clip->GetPropertyController(), 0);
-        behavior->ApplyPreset(kInPreset);
-        behavior->ApplyPreset(kDuringPreset);
+        behavior->ApplyPreset(kFreezeInPreset);
+        behavior->ApplyPreset(kFreezeDuringPreset);
         behavior->GetPhase(kBehaviorDuring)->speed = 0.8f;
         behavior->m_loopForever = 0;
         behavior->m_loopTime = 1.5f;
@@ -45,11 +45,12 @@ TEST_F(BehaviorEditsTest, APresetGoesToTheSelectedClipsThatCarryABehaviour) {
     const Behavior two = WithBehavior("two", Sec(8));
     const auto plain = Named(Add(Sec(16), Sec(20)), "plain", 1);
     Step([&] {
-        document.ApplyBehaviorData(kBehaviorDuring, kDuringPreset, kOtherDuringPreset, 3, 3);
+        document.ApplyBehaviorData(kBehaviorDuring, kFreezeDuringPreset, kFreezeOtherDuringPreset,
+                                   3, 3);
     });
     EXPECT_EQ(UndoCount(), 1u);
     for (const Behavior& behavior : {one, two}) {
-        EXPECT_EQ(PresetOf(behavior, kBehaviorDuring), kOtherDuringPreset);
+        EXPECT_EQ(PresetOf(behavior, kBehaviorDuring), kFreezeOtherDuringPreset);
         EXPECT_FLOAT_EQ(behavior->GetPhase(kBehaviorDuring)->speed, 0.8f)
             << "the phase keeps its speed";
         EXPECT_EQ(behavior->m_loopForever, 0);
@@ -58,10 +59,10 @@ TEST_F(BehaviorEditsTest, APresetGoesToTheSelectedClipsThatCarryABehaviour) {
     }
     EXPECT_EQ(plain->GetPropertyController()->GetBehaviorProperty(), nullptr);
     Undo();
-    EXPECT_EQ(PresetOf(one, kBehaviorDuring), kDuringPreset);
-    EXPECT_EQ(PresetOf(two, kBehaviorDuring), kDuringPreset);
+    EXPECT_EQ(PresetOf(one, kBehaviorDuring), kFreezeDuringPreset);
+    EXPECT_EQ(PresetOf(two, kBehaviorDuring), kFreezeDuringPreset);
     Redo();
-    EXPECT_EQ(PresetOf(one, kBehaviorDuring), kOtherDuringPreset);
+    EXPECT_EQ(PresetOf(one, kBehaviorDuring), kFreezeOtherDuringPreset);
 }
 
 TEST_F(BehaviorEditsTest, NoSelectedBehaviourRecordsNothing) {
@@ -69,7 +70,7 @@ TEST_F(BehaviorEditsTest, NoSelectedBehaviourRecordsNothing) {
     document.SetSelected(0);
     Named(Add(Sec(8), Sec(12)), "plain", 1);
     Quiet();
-    document.ApplyBehaviorData(kBehaviorIn, kInPreset, kInPreset, 3, 4);
+    document.ApplyBehaviorData(kBehaviorIn, kFreezeInPreset, kFreezeInPreset, 3, 4);
     document.CommitBehaviorSpeed(kBehaviorIn, 0.5f, 0.7f);
     document.CommitBehaviorParameters(0, 1.5f, 2, 1, 3.0f, 4);
     ExpectNoEdit(0);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr unsigned kCtrl = CDragMoveData::kNoSnapKey;
+constexpr unsigned kMoveNoSnap = CDragMoveData::kNoSnapKey;
 
 // Scripted pointer sequences over the three-track document at 100 pixels a second (a frame is
 // 3 1/3 pixels): a press on a clip, pointer steps handled as the track view does (a lay-out
@@ -39,7 +39,7 @@ protected:
     }
     // Press at the point, the steps with the flags, release; the answers of the steps.
     std::vector<int> Drag(const CTElement& grabbed, POINT press, const std::vector<POINT>& steps,
-                          unsigned flags = kCtrl) {
+                          unsigned flags = kMoveNoSnap) {
         Layout();
         engine->BeginMove(&grabbed, press);
         std::vector<int> answers = Steps(steps, flags);
@@ -94,7 +94,7 @@ TEST_F(DragMoveTest, AnUnselectedClipStartsNoDrag) {
     EXPECT_EQ(engine->IsActive(), 0);
     EXPECT_EQ(selected->GetMark(), 0);
     ExpectNoStep([&] {
-        EXPECT_EQ(engine->Move(kCtrl, POINT{X(Sec(4)), Row(2)}), 0);
+        EXPECT_EQ(engine->Move(kMoveNoSnap, POINT{X(Sec(4)), Row(2)}), 0);
         document.EndDragOperation();
     });
 }
@@ -188,14 +188,14 @@ TEST_F(DragMoveTest, TheDropRowMakesATemporaryTrackAndGoingBackDownRemovesIt) {
     Layout();
     const std::string before = Model();
     engine->BeginMove(clip.get(), POINT{X(Sec(1)), Row(1)});
-    EXPECT_EQ(Steps({{X(Sec(1)), Row(0)}}, kCtrl), (std::vector<int>{1}));
+    EXPECT_EQ(Steps({{X(Sec(1)), Row(0)}}, kMoveNoSnap), (std::vector<int>{1}));
     ASSERT_EQ(document.GetChildCount(), 5);
     EXPECT_EQ(At(1)->IsTemporary(), 1);
     EXPECT_EQ(Where(*clip), "1:1:0-2:0");
-    EXPECT_EQ(Steps({{X(Sec(1)), Row(0) - 5}}, kCtrl), (std::vector<int>{1}))
+    EXPECT_EQ(Steps({{X(Sec(1)), Row(0) - 5}}, kMoveNoSnap), (std::vector<int>{1}))
         << "never more new tracks than the group's span";
     EXPECT_EQ(document.GetChildCount(), 5);
-    EXPECT_EQ(Steps({{X(Sec(1)), Row(2)}}, kCtrl), (std::vector<int>{1}));
+    EXPECT_EQ(Steps({{X(Sec(1)), Row(2)}}, kMoveNoSnap), (std::vector<int>{1}));
     EXPECT_EQ(document.GetChildCount(), 4) << "the emptied temporary track goes";
     EXPECT_EQ(document.CountTemporaryTracks(), 0);
     EXPECT_EQ(Where(*clip), "1:1:0-2:0");
@@ -297,7 +297,7 @@ TEST_F(DragMoveTest, SnappingDocksAndCtrl) {
         int highlighted;
     } cases[] = {
         {"within the threshold", 0, near, "2:2:0-3:0", 1},
-        {"with Ctrl", kCtrl, near, "2:1:27-2:27", 0},
+        {"with Ctrl", kMoveNoSnap, near, "2:1:27-2:27", 0},
         {"six frames short", 0, {press + X(Sec(0, 24)), Row(2)}, "2:1:24-2:24", 0},
     };
     for (const auto& c : cases) {

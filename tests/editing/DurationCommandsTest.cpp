@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string Show(const CTimeStamp& t) {
+std::string SecondsFrames(const CTimeStamp& t) {
     return std::to_string(t.seconds) + ":" + std::to_string(t.frames);
 }
 
@@ -17,15 +17,15 @@ TEST_F(DurationCommandsTest, ADurationStopsAtTheNextClipAndTheLastClipTakesItInF
     const auto last = Add(Sec(10), Sec(11));
     auto lines = Step([&] { IssueAdjustDurationCommand({image, last}, Sec(10)); });
     EXPECT_EQ(Kinds(lines), (std::vector<int>{63, 25}));
-    EXPECT_EQ(Show(image->GetEnd()), Show(Sec(4))) << "up to its neighbour";
-    EXPECT_EQ(Show(last->GetEnd()), Show(Sec(20)));
-    EXPECT_EQ(Show(document.GetEnd()), Show(Sec(20)));
+    EXPECT_EQ(SecondsFrames(image->GetEnd()), SecondsFrames(Sec(4))) << "up to its neighbour";
+    EXPECT_EQ(SecondsFrames(last->GetEnd()), SecondsFrames(Sec(20)));
+    EXPECT_EQ(SecondsFrames(document.GetEnd()), SecondsFrames(Sec(20)));
     EXPECT_EQ(Kinds(Undo()), (std::vector<int>{63, 25}));
-    EXPECT_EQ(Show(image->GetEnd()), Show(Sec(3)));
-    EXPECT_EQ(Show(last->GetEnd()), Show(Sec(11)));
-    EXPECT_EQ(Show(last->GetBegin()), Show(Sec(10)));
+    EXPECT_EQ(SecondsFrames(image->GetEnd()), SecondsFrames(Sec(3)));
+    EXPECT_EQ(SecondsFrames(last->GetEnd()), SecondsFrames(Sec(11)));
+    EXPECT_EQ(SecondsFrames(last->GetBegin()), SecondsFrames(Sec(10)));
     Redo();
-    EXPECT_EQ(Show(image->GetEnd()), Show(Sec(4)));
+    EXPECT_EQ(SecondsFrames(image->GetEnd()), SecondsFrames(Sec(4)));
 }
 
 TEST_F(DurationCommandsTest, InsertTimeSplitsTheSpanningClipAndShiftsTheLaterOnes) {
@@ -48,17 +48,17 @@ TEST_F(DurationCommandsTest, InsertTimeSplitsTheSpanningClipAndShiftsTheLaterOne
     });
     EXPECT_EQ(Kinds(lines), (std::vector<int>{66, 25}));
     EXPECT_EQ(track->GetChildren(), (ElementList{pieces[0], pieces[1], later}));
-    EXPECT_EQ(Show(pieces[0]->GetEnd()), Show(Sec(3)));
-    EXPECT_EQ(Show(pieces[1]->GetBegin()), Show(Sec(5)));
-    EXPECT_EQ(Show(later->GetBegin()), Show(Sec(10)));
-    EXPECT_EQ(Show(before->GetEnd()), Show(Sec(3)));
+    EXPECT_EQ(SecondsFrames(pieces[0]->GetEnd()), SecondsFrames(Sec(3)));
+    EXPECT_EQ(SecondsFrames(pieces[1]->GetBegin()), SecondsFrames(Sec(5)));
+    EXPECT_EQ(SecondsFrames(later->GetBegin()), SecondsFrames(Sec(10)));
+    EXPECT_EQ(SecondsFrames(before->GetEnd()), SecondsFrames(Sec(3)));
     for (const auto& piece : pieces)
         EXPECT_EQ(piece->IsSelected(), 0);
     EXPECT_EQ(Kinds(Undo()), (std::vector<int>{66, 25}));
     EXPECT_EQ(track->GetChildren(), (ElementList{spanning, later}));
-    EXPECT_EQ(Show(later->GetBegin()), Show(Sec(8)));
+    EXPECT_EQ(SecondsFrames(later->GetBegin()), SecondsFrames(Sec(8)));
     Redo();
-    EXPECT_EQ(Show(later->GetBegin()), Show(Sec(10)));
+    EXPECT_EQ(SecondsFrames(later->GetBegin()), SecondsFrames(Sec(10)));
     EXPECT_EQ(track->GetChildCount(), 3);
     while (other->GetChildCount() > 0)
         other->RemoveChildAt(0);

@@ -48,7 +48,7 @@ struct Expected {
     std::vector<Property> properties;
 };
 
-const wchar_t* const kRipple = L"Adds a ripple effect that can be animated";
+const wchar_t* const kRippleDescription = L"Adds a ripple effect that can be animated";
 
 const std::vector<Expected>& ExpectedClasses() {
     static const std::vector<Expected> table = {
@@ -63,13 +63,13 @@ const std::vector<Expected>& ExpectedClasses() {
           {L"Scale", L"Degree", nullptr, nullptr, L"1.0", Rule::Unchanged, 0, 0, 1}}},
         {"RGB",
          L"RGB",
-         kRipple,
+         kRippleDescription,
          {{L"Red", L"Red", L"0.0", L"1000.0", L"0.0", Rule::Clamp, -1, 1, 0},
           {L"Green", L"Green", L"0.0", L"1000.0", L"0.0", Rule::Clamp, -1, 1, 0},
           {L"Blue", L"Blue", L"0.0", L"1000.0", L"0.0", Rule::Clamp, -1, 1, 0}}},
         {"BlackAndWhite",
          L"Ripple",
-         kRipple,
+         kRippleDescription,
          {{L"Red", L"Frequency", L"0.0", L"1000.0", L"0.0", Rule::Clamp, 0, 1, 0.3f},
           {L"Green", L"Phase", L"-100.0", L"100.0", L"0.0", Rule::Clamp, 0, 1, 0.59f},
           {L"Blue", L"Amplitude", L"0.0001", L"1000.0", L"0.0", Rule::Clamp, 0, 1, 0.11f},
@@ -77,19 +77,19 @@ const std::vector<Expected>& ExpectedClasses() {
           {L"Opacity", L"Opacity", nullptr, nullptr, nullptr, Rule::Clamp, -1, 1, -1}}},
         {"Exposure",
          L"Exposure",
-         kRipple,
+         kRippleDescription,
          {{L"Exposure", L"Exposure", nullptr, nullptr, nullptr, Rule::Clamp, -2, 2, 0},
           {L"Contrast", L"Contrast", nullptr, nullptr, nullptr, Rule::Clamp, -1, 1, 0}}},
         {"Vibrance",
          L"Vibrance",
-         kRipple,
+         kRippleDescription,
          {{L"Hue", L"Hue", L"0.0", nullptr, nullptr, Rule::Clamp, -1, 1, 0},
           {L"Saturation", L"Saturation", L"0.0", nullptr, nullptr, Rule::Clamp, -1, 1, 0},
           {L"Lightness", L"Lightness", L"0.0", nullptr, nullptr, Rule::Clamp, -1, 1, 0},
           {L"Vibrance", L"Vibrance", L"0.0", nullptr, nullptr, Rule::Clamp, -1, 1, 0}}},
         {"Vignette",
          L"Vignette",
-         kRipple,
+         kRippleDescription,
          {{L"Strength", L"Strength", nullptr, nullptr, nullptr, Rule::Clamp, -1, 1, 0},
           {L"Distance", L"Distance", nullptr, nullptr, nullptr, Rule::Distance, -1, 1, 0},
           {L"Shape", L"Shape", nullptr, nullptr, nullptr, Rule::Shape, 0, 2, 0}}},
@@ -113,7 +113,7 @@ const std::vector<Expected>& ExpectedClasses() {
           {L"Degree", L"Degree", L"0.0", L"1000.0", L"0.0", Rule::Clamp, 0, 1, 0}}},
         {"Emboss",
          L"Emboss",
-         kRipple,
+         kRippleDescription,
          {{L"Azimuth", L"Azimuth", nullptr, nullptr, nullptr, Rule::Clamp, -1, 1, 0},
           {L"Elevation", L"Elevation", nullptr, nullptr, nullptr, Rule::Clamp, -1, 1, 0},
           {L"Weight", L"Weight", nullptr, nullptr, nullptr, Rule::Clamp, -1, 1, 0}}},
@@ -425,7 +425,7 @@ namespace {
 using Px = std::array<double, 4>; // premultiplied r, g, b, a
 
 // An image in bitmap rows (row 0 the picture's bottom), pixels premultiplied.
-struct Image {
+struct Plane {
     int w = 0, h = 0;
     std::vector<Px> px;
     Px At(long x, long y) const {
@@ -478,8 +478,8 @@ std::vector<UINT32> Card(int w, int h) {
     return card;
 }
 
-Image ImageOf(const std::vector<UINT32>& argb, int w, int h) {
-    Image img{w, h, {}};
+Plane ImageOf(const std::vector<UINT32>& argb, int w, int h) {
+    Plane img{w, h, {}};
     for (const UINT32 p : argb)
         img.px.push_back({Channel(p, 2) / 255.0, Channel(p, 1) / 255.0, Channel(p, 0) / 255.0,
                           Channel(p, 3) / 255.0});
@@ -545,19 +545,19 @@ double Luma(const double c[3]) {
 }
 
 // The looks, k the constants as stored. x, y in bitmap rows.
-using Look = std::function<Px(const Image&, const std::vector<double>& k, long x, long y)>;
+using LookOf = std::function<Px(const Plane&, const std::vector<double>& k, long x, long y)>;
 
-const std::map<std::string, Look>& Looks() {
-    static const std::map<std::string, Look> looks = {
+const std::map<std::string, LookOf>& Looks() {
+    static const std::map<std::string, LookOf> looks = {
         {"RGB",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              return Colour(in.At(x, y), [&](double c[3], double&) {
                  for (int i = 0; i < 3; ++i)
                      c[i] = Clamp01(Toward(c[i], k[i]));
              });
          }},
         {"BlackAndWhite",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              return Colour(in.At(x, y), [&](double c[3], double&) {
                  const double g = Clamp01(k[0] * c[0] + k[1] * c[1] + k[2] * c[2] + k[3]);
                  for (int i = 0; i < 3; ++i)
@@ -565,14 +565,14 @@ const std::map<std::string, Look>& Looks() {
              });
          }},
         {"Exposure",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              return Colour(in.At(x, y), [&](double c[3], double&) {
                  for (int i = 0; i < 3; ++i)
                      c[i] = Clamp01((c[i] * std::exp2(k[0]) - 0.5) * (1 + k[1]) + 0.5);
              });
          }},
         {"Vibrance",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              return Colour(in.At(x, y), [&](double c[3], double&) {
                  double h, s, l;
                  ToHsl(c, h, s, l);
@@ -584,7 +584,7 @@ const std::map<std::string, Look>& Looks() {
              });
          }},
         {"Vignette",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const double u = std::fabs(2 * (x + 0.5) / in.w - 1);
              const double v = std::fabs(2 * ((in.h - 1 - y) + 0.5) / in.h - 1);
              const double e = 1 + 2 * k[2], r0 = 0.6 + 0.4 * k[1];
@@ -597,7 +597,7 @@ const std::map<std::string, Look>& Looks() {
              });
          }},
         {"RemoveColor",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              return Colour(in.At(x, y), [&](double c[3], double& a) {
                  const double d = std::sqrt((std::pow(c[0] - k[0], 2) + std::pow(c[1] - k[1], 2) +
                                              std::pow(c[2] - k[2], 2)) /
@@ -612,7 +612,7 @@ const std::map<std::string, Look>& Looks() {
              });
          }},
         {"HueShift",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              return Colour(in.At(x, y), [&](double c[3], double&) {
                  double h, s, l;
                  ToHsl(c, h, s, l);
@@ -621,7 +621,7 @@ const std::map<std::string, Look>& Looks() {
              });
          }},
         {"Season",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              static const double gain[4][3] = {
                  {0.95, 1.08, 0.95}, {1.10, 1.05, 0.90}, {1.15, 0.90, 0.70}, {0.90, 0.95, 1.15}};
              static const double lift[4][3] = {
@@ -644,7 +644,7 @@ const std::map<std::string, Look>& Looks() {
              });
          }},
         {"Emboss",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const Px own = in.At(x, y);
              if (!(own[3] > 0))
                  return Px{0, 0, 0, 0};
@@ -666,7 +666,7 @@ const std::map<std::string, Look>& Looks() {
              return Px{g * own[3], g * own[3], g * own[3], own[3]};
          }},
         {"ColorFence",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const double m = std::max(1.0, std::floor(k[0]));
              auto level = [&](long xx, long yy) {
                  const Px p = in.At(xx, yy);
@@ -691,7 +691,7 @@ const std::map<std::string, Look>& Looks() {
              return Px{q[0] / m * own[3], q[1] / m * own[3], q[2] / m * own[3], own[3]};
          }},
         {"PortionMosaic",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const long qy = in.h - 1 - y;
              const double f = k[4] * k[5] * in.w / 10;
              const long n = f >= 2 ? long(std::min(f, double(in.w))) : 1;
@@ -704,7 +704,7 @@ const std::map<std::string, Look>& Looks() {
                            std::min(gy + (qy - gy) / n * n + n / 2, long(in.h - 1)));
          }},
         {"PartialMosaic",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const long qy = in.h - 1 - y;
              const long bw = std::max(1L, long(k[0] * in.w / 5));
              const long bh = std::max(1L, long(k[1] * in.h / 5));
@@ -717,23 +717,23 @@ const std::map<std::string, Look>& Looks() {
              return out;
          }},
         {"Reflection",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const long qy = in.h - 1 - y;
              const long s = std::max(1L, long(std::floor(k[0] * in.h)));
              return in.Pic(x, qy < s ? qy : std::max(2 * s - 1 - qy, 0L));
          }},
         {"TVWall",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const long n = long(std::floor(k[0])) + 1, qy = in.h - 1 - y;
              return in.Pic((2 * x + 1) * n % (2 * in.w) / 2, (2 * qy + 1) * n % (2 * in.h) / 2);
          }},
         {"VerticalDivide",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const long n = long(std::floor(k[0])) + 1;
              return in.At((2 * x + 1) * n % (2 * in.w) / 2, y);
          }},
         {"Mirror",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const bool horizontal = k[1] != 0;
              const long t = long(std::floor((1 + k[0]) * (horizontal ? in.w : in.h) + 0.5));
              long px = x, qy = in.h - 1 - y;
@@ -743,14 +743,14 @@ const std::map<std::string, Look>& Looks() {
              return in.Pic(px, qy);
          }},
         {"Shake",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const double a = k[1] * std::min(in.w, in.h) / 200;
              const long dx = std::lround(a * std::sin(2 * std::numbers::pi * k[0]));
              const long dy = std::lround(a * std::sin(4 * std::numbers::pi * k[0]));
              return in.Pic(x - dx, (in.h - 1 - y) - dy);
          }},
         {"Pane",
-         [](const Image& in, const std::vector<double>& k, long x, long y) {
+         [](const Plane& in, const std::vector<double>& k, long x, long y) {
              const double w = k[1] * in.w, x0 = k[0] * (in.w + w) - w;
              return x + 0.5 >= x0 && x + 0.5 < x0 + w ? in.At(x, y) : Px{0, 0, 0, 0};
          }},
@@ -858,8 +858,8 @@ protected:
         Apply(effect.Get(), name, values);
         const std::vector<double> k = Stored(effect.Get(), name);
         const std::vector<UINT32> card = Card(w, h);
-        const Image in = ImageOf(card, w, h);
-        const Look& look = Looks().at(name);
+        const Plane in = ImageOf(card, w, h);
+        const LookOf& look = Looks().at(name);
         std::vector<Px> want(std::size_t(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)

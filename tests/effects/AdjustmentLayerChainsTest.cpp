@@ -45,7 +45,7 @@ constexpr float P(int v) {
     return float(v) * 0.01f;
 }
 
-std::vector<ChainRow> Rows() {
+std::vector<ChainRow> ChainRows() {
     const CPhotoEffectResourceSource table;
     return {
         {"RGB default", Make<CAdjustmentLayerRGBSettings>(), {{0, 0.f}, {1, 0.f}, {2, 0.f}}},
@@ -267,7 +267,7 @@ protected:
 
 TEST_F(AdjustmentLayerChainsTest, EveryKindHandsItsValuesToItsEffect) {
     const AdjustmentRenderParams params = FullHd();
-    for (const ChainRow& row : Rows()) {
+    for (const ChainRow& row : ChainRows()) {
         SCOPED_TRACE(row.name);
         const auto settings = row.make();
         const auto before = settings->Clone();
@@ -442,7 +442,7 @@ TEST_F(AdjustmentLayerChainsTest, EachKindThroughTheLayerGraphMatchesItsEffectAl
     // Local contrast smooths over 5 % of the diagonal, which takes minutes a 1080p frame on the
     // CPU engine: it is drawn on a frame of a tenth the size.
     const ComPtr<ID2D1Bitmap1> small = Picture(192, 108);
-    for (const ChainRow& row : Rows()) {
+    for (const ChainRow& row : ChainRows()) {
         SCOPED_TRACE(row.name);
         const bool lce = row.name == "LCE";
         ID2D1Bitmap1* picture = lce ? small.Get() : fullHd.Get();

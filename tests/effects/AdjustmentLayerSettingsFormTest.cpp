@@ -28,7 +28,7 @@ struct Member {
     std::function<double(const CAdjustmentLayerSettings&)> get;
 };
 
-struct Kind {
+struct KindForm {
     std::string name;
     int kind;
     const wchar_t* element;
@@ -51,7 +51,7 @@ struct Kind {
 #define RF_I(Class, Field, def) RF_M(Class, Field, L## #Field, L## #Field, Int, def)
 #define RF_F(Class, Field, def) RF_M(Class, Field, L## #Field, L## #Field, Float, def)
 #define RF_KIND(Stem, kind, ...)                                                                   \
-    Kind {                                                                                         \
+    KindForm {                                                                                     \
 #Stem, kind, L"AdjustmentLayer" #Stem,                                                     \
             [] { return std::make_shared<CAdjustmentLayer##Stem##Settings>(); }, __VA_ARGS__       \
     }
@@ -83,7 +83,7 @@ using SK = CAdjustmentLayerShakeSettings;
 using PA = CAdjustmentLayerPaneSettings;
 using BR = CAdjustmentLayerBlurrSettings;
 
-std::vector<Kind> Kinds() {
+std::vector<KindForm> Kinds() {
     return {
         RF_KIND(Exposure, 1, {L"Brightness", L"Contrast"},
                 {RF_I(EX, Brightness, 0), RF_I(EX, Contrast, 0)}),
@@ -145,6 +145,10 @@ std::vector<Kind> Kinds() {
                  RF_M(BR, BlurType, L"blurType", L"BlurType", Int, 0)}),
     };
 }
+#undef RF_KIND
+#undef RF_F
+#undef RF_I
+#undef RF_M
 
 // A value other than the default that every type holds exactly (for a flag: its other state).
 double Other(const Member& m, int salt) {
@@ -184,7 +188,7 @@ struct Written {
     CXMLNode* element = nullptr;
 };
 
-void SetOthers(const Kind& k, CAdjustmentLayerSettings& s) {
+void SetOthers(const KindForm& k, CAdjustmentLayerSettings& s) {
     for (std::size_t i = 0; i < k.members.size(); ++i)
         k.members[i].set(s, Other(k.members[i], int(i)));
 }
@@ -233,9 +237,9 @@ protected:
 } // namespace
 
 TEST_F(AdjustmentLayerFormTest, DefaultsKindsAndClonesOfEveryKind) {
-    const std::vector<Kind> kinds = Kinds();
+    const std::vector<KindForm> kinds = Kinds();
     ASSERT_EQ(kinds.size(), 26u);
-    for (const Kind& k : kinds) {
+    for (const KindForm& k : kinds) {
         SCOPED_TRACE(k.name);
         const auto s = k.make();
         EXPECT_EQ(s->GetKind(), k.kind);
@@ -255,11 +259,11 @@ TEST_F(AdjustmentLayerFormTest, DefaultsKindsAndClonesOfEveryKind) {
 }
 
 TEST_F(AdjustmentLayerFormTest, EqualsNeedsTheKindTheMajorVersionAndEveryValue) {
-    const std::vector<Kind> kinds = Kinds();
-    for (const Kind& a : kinds)
-        for (const Kind& b : kinds)
+    const std::vector<KindForm> kinds = Kinds();
+    for (const KindForm& a : kinds)
+        for (const KindForm& b : kinds)
             EXPECT_EQ(a.make()->Equals(*b.make()), &a == &b) << a.name << " / " << b.name;
-    for (const Kind& k : kinds) {
+    for (const KindForm& k : kinds) {
         SCOPED_TRACE(k.name);
         for (std::size_t i = 0; i < k.members.size(); ++i) {
             const auto changed = k.make();
@@ -294,7 +298,7 @@ TEST_F(AdjustmentLayerFormTest, EqualsNeedsTheKindTheMajorVersionAndEveryValue) 
 }
 
 TEST_F(AdjustmentLayerFormTest, WrittenElementsReadBackEqual) {
-    for (const Kind& k : Kinds()) {
+    for (const KindForm& k : Kinds()) {
         SCOPED_TRACE(k.name);
         const auto s = k.make();
         SetOthers(k, *s);
@@ -343,7 +347,7 @@ TEST_F(AdjustmentLayerFormTest, VersionAttributeRules) {
         {L"1.0.7", true, 1, 0}, {L"", true, 0, 0},    {L"2", false, 0, 0},
         {L"2.0", false, 0, 0},  {L"1a", false, 0, 0}, {L"1.2x", false, 0, 0},
     };
-    for (const Kind& k : Kinds()) {
+    for (const KindForm& k : Kinds()) {
         SCOPED_TRACE(k.name);
         Written w;
         w.element = k.make()->WriteXml(&w.root);
@@ -369,9 +373,9 @@ TEST_F(AdjustmentLayerFormTest, VersionAttributeRules) {
 }
 
 TEST_F(AdjustmentLayerFormTest, RefusedElementsLeaveTheRecordUnchanged) {
-    const std::vector<Kind> kinds = Kinds();
+    const std::vector<KindForm> kinds = Kinds();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-        const Kind& k = kinds[i];
+        const KindForm& k = kinds[i];
         SCOPED_TRACE(k.name);
         const auto source = k.make();
         SetOthers(k, *source);
@@ -389,7 +393,7 @@ TEST_F(AdjustmentLayerFormTest, RefusedElementsLeaveTheRecordUnchanged) {
         };
         expectUnchanged(nullptr, "no element");
         // Another kind's name, then this kind's name in another case.
-        const Kind& other = kinds[(i + 1) % kinds.size()];
+        const KindForm& other = kinds[(i + 1) % kinds.size()];
         w.element->SetName(std::wstring(other.element));
         expectUnchanged(w.element, "named " + other.name);
         std::wstring lower(k.element);
@@ -416,7 +420,7 @@ TEST_F(AdjustmentLayerFormTest, RefusedElementsLeaveTheRecordUnchanged) {
 }
 
 TEST_F(AdjustmentLayerFormTest, ParameterTextsSetWhatTheyName) {
-    for (const Kind& k : Kinds()) {
+    for (const KindForm& k : Kinds()) {
         SCOPED_TRACE(k.name);
         std::vector<const Member*> params;
         for (const Member& m : k.members)

@@ -27,13 +27,6 @@ void MakeOpaque(const CDIBPtr& dib) {
         }
 }
 
-int Count(const std::wstring& text, const std::wstring& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 using ContextWrapperTest = EffectsTest;

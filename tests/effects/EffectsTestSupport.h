@@ -8,8 +8,10 @@
 #include "platform/d2d/BitmapRows.h"
 #include "platform/d2d/FailureHooks.h"
 
+#include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 class EffectsTest : public ::testing::Test {
@@ -94,6 +96,14 @@ protected:
     std::shared_ptr<CDirect2DContextWrapper> wrapper;
     ComPtr<ID2D1DeviceContext> context;
 };
+
+// How many times part occurs in text, overlapping ones included.
+inline int Count(const std::wstring& text, const std::wstring& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
 
 // Channel c (0 blue ... 3 alpha) of a 0xAARRGGBB pixel.
 inline int Channel(UINT32 pixel, int c) {

@@ -106,7 +106,7 @@ const std::wstring kRipple = L"Ripple", kRippleText = L"Adds a ripple effect tha
 
 constexpr auto Loud = D2DShaderReader::Loud, Silent = D2DShaderReader::Silent;
 
-const std::vector<EffectRow>& Rows() {
+const std::vector<EffectRow>& EffectRows() {
     static const std::vector<EffectRow> rows = {
         Row<CD2DEffectCircleStretch>("CircleStretch", Silent, Layout::ProgressFirst,
                                      L"Circle Stretch", L"Adds a circle stretch effect ", false,
@@ -179,7 +179,7 @@ struct Instance {
     IUnknown* unknown = nullptr;
 };
 
-float Get(const EffectRow& row, int index, IUnknown* u) {
+float GetValue(const EffectRow& row, int index, IUnknown* u) {
     float v = -99.f;
     UINT32 size = 0;
     EXPECT_EQ(row.get[index](u, reinterpret_cast<BYTE*>(&v), 4, &size), S_OK);
@@ -201,8 +201,8 @@ using TransitionEffectsTest = EffectsTest;
 } // namespace
 
 TEST(TransitionEffects, TwentySixClassesDescribedAsRegistered) {
-    ASSERT_EQ(Rows().size(), 26u);
-    for (const EffectRow& r : Rows()) {
+    ASSERT_EQ(EffectRows().size(), 26u);
+    for (const EffectRow& r : EffectRows()) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(std::wstring(r.xml), r.expectedXml);
         EXPECT_EQ(r.shaderFile,
@@ -233,7 +233,7 @@ TEST(TransitionEffects, EveryIdentifierIsDistinct) {
     auto text = [](const GUID& g) {
         return std::string(reinterpret_cast<const char*>(&g), sizeof g);
     };
-    for (const EffectRow& r : Rows()) {
+    for (const EffectRow& r : EffectRows()) {
         EXPECT_TRUE(seen.insert(text(r.classId)).second) << r.name << " class";
         EXPECT_TRUE(seen.insert(text(r.shaderId)).second) << r.name << " shader";
     }
@@ -255,7 +255,7 @@ TEST(TransitionEffects, SetFunctionsClampToTheUnitRange) {
                  {-std::numeric_limits<float>::infinity(), 0.f},
                  {std::numeric_limits<float>::infinity(), 1.f},
                  {0.f, 0.f}};
-    for (const EffectRow& r : Rows()) {
+    for (const EffectRow& r : EffectRows()) {
         SCOPED_TRACE(r.name);
         Instance instance(r);
         for (std::size_t k = 0; k < r.slots.size(); ++k)
@@ -263,14 +263,14 @@ TEST(TransitionEffects, SetFunctionsClampToTheUnitRange) {
                 SCOPED_TRACE(c.in);
                 ASSERT_EQ(r.set[k](instance.unknown, reinterpret_cast<const BYTE*>(&c.in), 4),
                           S_OK);
-                EXPECT_EQ(Get(r, int(k), instance.unknown), c.stored);
+                EXPECT_EQ(GetValue(r, int(k), instance.unknown), c.stored);
                 EXPECT_EQ(r.constants(instance.unknown)[r.slots[k]], c.stored);
             }
     }
 }
 
 TEST(TransitionEffects, WrongSizesAreRefusedAndChangeNothing) {
-    for (const EffectRow& r : Rows()) {
+    for (const EffectRow& r : EffectRows()) {
         SCOPED_TRACE(r.name);
         Instance instance(r);
         for (std::size_t k = 0; k < r.slots.size(); ++k) {
@@ -281,7 +281,7 @@ TEST(TransitionEffects, WrongSizesAreRefusedAndChangeNothing) {
                       E_INVALIDARG);
             EXPECT_EQ(r.set[k](instance.unknown, reinterpret_cast<const BYTE*>(&wide), 2),
                       E_INVALIDARG);
-            EXPECT_EQ(Get(r, int(k), instance.unknown), 0.5f) << "the old value is kept";
+            EXPECT_EQ(GetValue(r, int(k), instance.unknown), 0.5f) << "the old value is kept";
             BYTE small[2] = {7, 7};
             UINT32 size = 0;
             EXPECT_EQ(r.get[k](instance.unknown, small, 2, &size), HRESULT(0x8007007A));
@@ -298,7 +298,7 @@ TEST(TransitionEffects, WrongSizesAreRefusedAndChangeNothing) {
 TEST_F(TransitionEffectsTest, TheKernelReceivesTheLayoutOfItsClass) {
     ComPtr<ID2D1Bitmap1> source = MakeBgra(2, 1, {0xFF336699, 0x80402010});
     ComPtr<ID2D1Bitmap1> target = MakeBitmap(2, 1, DXGI_FORMAT_B8G8R8A8_UNORM);
-    for (const EffectRow& r : Rows()) {
+    for (const EffectRow& r : EffectRows()) {
         SCOPED_TRACE(r.name);
         const std::string shader = "D2DEffect" + r.name;
         const D2D1PixelShaderKernel real = FindD2DPixelShader(shader);

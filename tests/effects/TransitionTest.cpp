@@ -8,12 +8,12 @@
 
 namespace {
 
-enum class Kind { SlideX, SlideY, Custom };
+enum class MoveKind { SlideX, SlideY, Custom };
 
 struct TypeRow {
     int type;
     std::function<bool(CD2DTransition*)> isClass;
-    Kind kind;
+    MoveKind kind;
     float sign = 0;          // slides: the translation's sign
     const char* shader = ""; // custom: the effect's shader name
     int values = 1;          // custom: 1, or 2 with "Left"
@@ -27,14 +27,14 @@ std::function<bool(CD2DTransition*)> Is() {
 
 template <class T>
 TypeRow Custom(int type, const char* shader, int values = 1) {
-    return {type, Is<T>(), Kind::Custom, 0, shader, values};
+    return {type, Is<T>(), MoveKind::Custom, 0, shader, values};
 }
 
 const std::vector<TypeRow>& Types() {
     static const std::vector<TypeRow> rows = [] {
         std::vector<TypeRow> r = {
-            {0, Is<CD2DTransitionSlideLeft>(), Kind::SlideX, -1},
-            {1, Is<CD2DTransitionSlideRight>(), Kind::SlideX, 1},
+            {0, Is<CD2DTransitionSlideLeft>(), MoveKind::SlideX, -1},
+            {1, Is<CD2DTransitionSlideRight>(), MoveKind::SlideX, 1},
             Custom<CD2DTransitionBarn>(2, "Barn"),
             Custom<CD2DTransitionInsert>(3, "Insert"),
             Custom<CD2DTransitionDepositUp>(4, "DepositUp"),
@@ -51,8 +51,8 @@ const std::vector<TypeRow>& Types() {
             Custom<CD2DTransitionRadialWipe>(15, "RadialWipe"),
             Custom<CD2DTransitionWheel>(16, "Wheel"),
             Custom<CD2DTransitionStrips>(17, "Strips"),
-            {18, Is<CD2DTransitionSlideTop>(), Kind::SlideY, 1},
-            {19, Is<CD2DTransitionSlideBottom>(), Kind::SlideY, -1},
+            {18, Is<CD2DTransitionSlideTop>(), MoveKind::SlideY, 1},
+            {19, Is<CD2DTransitionSlideBottom>(), MoveKind::SlideY, -1},
             Custom<CD2DTransitionPuzzleIn>(20, "PuzzleIn", 2),
             Custom<CD2DTransitionPuzzleOut>(21, "PuzzleOut"),
             Custom<CD2DTransitionStretch>(22, "Stretch", 2),
@@ -143,7 +143,7 @@ TEST_F(TransitionTest, EachTypeBuildsItsChainValuesAndTransform) {
             t->SetExtent(640);
             t->SetDirection(direction);
             const auto chain = t->CreateEffect(wrapper);
-            if (row.kind == Kind::Custom && !HasShaderFile(row.shader)) {
+            if (row.kind == MoveKind::Custom && !HasShaderFile(row.shader)) {
                 EXPECT_FALSE(chain) << "no shader file, no chain";
                 EXPECT_TRUE(IsIdentity(t->GetTransform()));
                 continue;
@@ -156,9 +156,9 @@ TEST_F(TransitionTest, EachTypeBuildsItsChainValuesAndTransform) {
             ASSERT_TRUE(effect);
             const float distance = 640.f * 0.3f;
             switch (row.kind) {
-            case Kind::SlideX:
-            case Kind::SlideY: {
-                const D2D1_MATRIX_3X2_F expected = row.kind == Kind::SlideX
+            case MoveKind::SlideX:
+            case MoveKind::SlideY: {
+                const D2D1_MATRIX_3X2_F expected = row.kind == MoveKind::SlideX
                                                        ? Matrix(1, row.sign * distance, 0)
                                                        : Matrix(1, 0, row.sign * distance);
                 EXPECT_TRUE(SameMatrix(t->GetTransform(), expected));
@@ -170,7 +170,7 @@ TEST_F(TransitionTest, EachTypeBuildsItsChainValuesAndTransform) {
                 EXPECT_TRUE(SameMatrix(carried, expected)) << "the effect carries the same";
                 break;
             }
-            case Kind::Custom:
+            case MoveKind::Custom:
                 EXPECT_EQ(effect->GetPropertyCount(), UINT32(row.values));
                 EXPECT_EQ(effect->GetValue<float>(0), row.pixelate ? 0.6f : 0.3f);
                 if (row.values == 2) {

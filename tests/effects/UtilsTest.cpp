@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Count(const std::wstring& text, const std::wstring& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 fs::path EffectsFolder() {
     return fs::path(GetProgramFolder()) / "D2DCustomEffects";
 }

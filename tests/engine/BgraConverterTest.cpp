@@ -64,7 +64,7 @@ int LargestDifference(const uint8_t* a, const uint8_t* b, size_t n) {
     return most;
 }
 
-constexpr size_t kGuard = 256;
+constexpr size_t kGuardBytes = 256;
 constexpr uint8_t kUntouched = 0xA5;
 
 TEST(BgraConverterTest, RowsOfEveryWidthGetThePaddedConversionAndNothingAroundThem) {
@@ -96,16 +96,16 @@ TEST(BgraConverterTest, RowsOfEveryWidthGetThePaddedConversionAndNothingAroundTh
             ASSERT_EQ(want.size(), size_t(4) * c.width * c.height);
 
             const size_t rowBytes = size_t(4) * c.width;
-            std::vector<uint8_t> memory(kGuard + want.size() + kGuard, kUntouched);
-            uint8_t* pixels = memory.data() + kGuard;
+            std::vector<uint8_t> memory(kGuardBytes + want.size() + kGuardBytes, kUntouched);
+            uint8_t* pixels = memory.data() + kGuardBytes;
             const BgraRows rows{bottomUp ? pixels + (c.height - 1) * rowBytes : pixels,
                                 bottomUp ? -int(rowBytes) : int(rowBytes), c.width, c.height};
             ASSERT_TRUE(converter.Convert(*picture, rows));
 
             const auto untouched = [](uint8_t b) { return b == kUntouched; };
-            EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + kGuard, untouched))
+            EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + kGuardBytes, untouched))
                 << "written before the first row";
-            EXPECT_TRUE(std::all_of(memory.end() - kGuard, memory.end(), untouched))
+            EXPECT_TRUE(std::all_of(memory.end() - kGuardBytes, memory.end(), untouched))
                 << "written after the last row";
             // 4:2:0 at its own size takes our own conversion, within a step of the exact values,
             // where the scaler's own is up to three off them. The rest is the scaler's.

@@ -13,14 +13,14 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 180;
 
-struct Planes {
+struct DetailPlanes {
     std::vector<std::uint8_t> y = std::vector<std::uint8_t>(kWidth * kHeight);
     std::vector<std::uint8_t> u = std::vector<std::uint8_t>(kWidth * kHeight / 4);
     std::vector<std::uint8_t> v = std::vector<std::uint8_t>(kWidth * kHeight / 4);
 };
 
-Planes Draw(const DetailPicture& picture, int number) {
-    Planes planes;
+DetailPlanes Draw(const DetailPicture& picture, int number) {
+    DetailPlanes planes;
     picture.Draw(number, kWidth, kHeight, planes.y.data(), kWidth, planes.u.data(), planes.v.data(),
                  kWidth / 2);
     return planes;
@@ -45,7 +45,7 @@ double Differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint
 
 TEST(DetailPicture, SpreadsOverTheRangeWithFineDetailAndMovesEveryFrame) {
     const DetailPicture picture(1);
-    const Planes first = Draw(picture, 0);
+    const DetailPlanes first = Draw(picture, 0);
     EXPECT_GT(Deviation(first.y), 30.0);
     EXPECT_GT(Deviation(first.u), 10.0);
     EXPECT_GT(Deviation(first.v), 10.0);
@@ -63,7 +63,7 @@ TEST(DetailPicture, SpreadsOverTheRangeWithFineDetailAndMovesEveryFrame) {
 }
 
 TEST(DetailPicture, TheSeedChoosesTheFrames) {
-    const Planes three = Draw(DetailPicture(3), 7);
+    const DetailPlanes three = Draw(DetailPicture(3), 7);
     EXPECT_EQ(three.y, Draw(DetailPicture(3), 7).y);
     EXPECT_GT(Differing(three.y, Draw(DetailPicture(4), 7).y), 0.9);
 }

@@ -24,21 +24,8 @@ using namespace QorVE;
 using namespace rf::testmedia;
 namespace fs = std::filesystem;
 
-fs::path FreshFolder(const std::string& name) {
-    const fs::path folder = fs::path(ScratchFolder()) / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
+void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-ComPtr<QorVEMediaInfo> Probe(const std::string& path) {
-    const std::wstring wide = Utf8ToWide(path);
-    return ComPtr<QorVEMediaInfo>(
-        GetQorVedioEngine(kEngineModelMain)->OpenMediaInfo(wide.c_str(), 0), kAdopt);
 }
 
 bool RunJob(IQorVEUnknown* option) {
@@ -50,9 +37,9 @@ bool RunJob(IQorVEUnknown* option) {
 
 TEST(FailureLogTest, AFileThatWillNotOpenLogsItsPathAndTheCause) {
     const fs::path folder = FreshFolder("failure-log-open");
-    WriteFile(folder / "empty.mp4", "");
+    WriteBytes(folder / "empty.mp4", "");
     // No container starts with a run of the letter x, so the demuxer finds no format.
-    WriteFile(folder / "garbage.mp4", std::string(4096, 'x'));
+    WriteBytes(folder / "garbage.mp4", std::string(4096, 'x'));
     fs::create_directories(folder / "folder.mp4");
     const struct {
         const char* name;
@@ -92,7 +79,7 @@ std::string WavWithUnknownCodec() {
 TEST(FailureLogTest, AStreamWithoutADecoderLogsTheFileAndTheCodec) {
     const fs::path folder = FreshFolder("failure-log-decoder");
     const std::string path = (folder / "unknown.wav").string();
-    WriteFile(path, WavWithUnknownCodec());
+    WriteBytes(path, WavWithUnknownCodec());
     impl::StreamDecoder decoder;
     CDebugOutputCapture capture;
     EXPECT_FALSE(decoder.Open(path, AVMEDIA_TYPE_AUDIO, 1));

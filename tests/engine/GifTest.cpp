@@ -30,6 +30,7 @@ namespace QorVE::impl {
 namespace {
 
 namespace fs = std::filesystem;
+using rf::testmedia::FreshFolder;
 
 using Pixels = std::vector<Rgb>; // one frame, top row first
 using Painter = std::function<Rgb(int x, int y)>;
@@ -56,13 +57,6 @@ Pixels Painted(int width, int height, const Painter& paint) {
         for (int x = 0; x < width; ++x)
             out.push_back(paint(x, y));
     return out;
-}
-
-fs::path FreshFolder(const std::string& name) {
-    const fs::path folder = fs::path(rf::testmedia::ScratchFolder()) / ("gif-" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
 }
 
 struct GifRun {
@@ -236,7 +230,7 @@ TEST(GifTest, FramesOfFewColoursComeBackExactly) {
             const int cell = ((y / 4) * 16 + x / 4 + n * 37) % 250;
             return Rgb(cell * 0x00010305u + 0x102030u) & 0xFFFFFF;
         });
-    const std::string path = (FreshFolder("exact") / "out.gif").string();
+    const std::string path = (FreshFolder("gif-exact") / "out.gif").string();
     ASSERT_TRUE(WriteGif(path, run));
     const std::vector<Pixels> frames = DecodeGif(path);
     ASSERT_EQ(frames.size(), 3u);
@@ -255,7 +249,7 @@ TEST(GifTest, DitheringKeepsTheLocalMeanOfAGradientBetterThanNearestColours) {
         run.height = 128;
         run.frames = {gradient};
         run.output.gifDither = dither;
-        const std::string path = (FreshFolder("dither") / "out.gif").string();
+        const std::string path = (FreshFolder("gif-dither") / "out.gif").string();
         EXPECT_TRUE(WriteGif(path, run));
         const std::vector<Pixels> frames = DecodeGif(path);
         EXPECT_EQ(frames.size(), 1u);
@@ -294,7 +288,7 @@ TEST(GifTest, ColoursOfFramesFarApartAreBothInThePalette) {
                 return n == 0 ? kFirst : kLast;
             return Rgb((x + y) % 200) * 0x010101u;
         });
-    const std::string path = (FreshFolder("far") / "out.gif").string();
+    const std::string path = (FreshFolder("gif-far") / "out.gif").string();
     ASSERT_TRUE(WriteGif(path, run));
     const std::vector<Pixels> frames = DecodeGif(path);
     ASSERT_EQ(frames.size(), static_cast<size_t>(count));
@@ -313,7 +307,7 @@ TEST(GifTest, AStillRegionIsTransparentAndTheFileSmallerThanWithoutTheDifference
                 return Rgb(0xF0F000);
             return Rgb(((x * 7) ^ (y * 13)) % 180) * 0x010101u;
         });
-    const fs::path folder = FreshFolder("still");
+    const fs::path folder = FreshFolder("gif-still");
     const std::string withDifference = (folder / "diff.gif").string();
     const std::string whole = (folder / "whole.gif").string();
     ASSERT_TRUE(WriteGif(withDifference, run));
@@ -348,7 +342,7 @@ TEST(GifTest, LoopCountsArePlays) {
         run.frames = {[](int, int) { return Rgb(0x112233); },
                       [](int, int) { return Rgb(0x445566); }};
         run.output.loopCount = c.loopCount;
-        const std::string path = (FreshFolder("loop") / "out.gif").string();
+        const std::string path = (FreshFolder("gif-loop") / "out.gif").string();
         ASSERT_TRUE(WriteGif(path, run));
         const GifBlocks blocks = ReadBlocks(path);
         EXPECT_EQ(blocks.loopBlock, c.block);
@@ -358,7 +352,7 @@ TEST(GifTest, LoopCountsArePlays) {
 }
 
 TEST(GifTest, TheKeptFramesGoWithTheWriterOnEveryPath) {
-    const fs::path folder = FreshFolder("kept");
+    const fs::path folder = FreshFolder("gif-kept");
     const std::string path = (folder / "out.gif").string();
     VideoOutput video;
     video.width = 16;
@@ -407,8 +401,8 @@ void MakeOld(const fs::path& file) {
 }
 
 TEST(GifTest, AProduceRemovesTheLeftoversOfKilledOnesInItsFolderButNoneARunningOneOwns) {
-    const fs::path folder = FreshFolder("leftovers");
-    const fs::path other = FreshFolder("leftovers-elsewhere");
+    const fs::path folder = FreshFolder("gif-leftovers");
+    const fs::path other = FreshFolder("gif-leftovers-elsewhere");
     // What produces killed part-way left: the file's working copy and the GIF's frames.
     const std::vector<fs::path> leftovers = {folder / ".trip.mp4.part-a1B2c3",
                                              folder / ".trip.gif.frames-Zz9Yy8"};

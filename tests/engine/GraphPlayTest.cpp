@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    5, -1, 160, 120}),
     [](const testing::TestParamInfo<SingleCellCase>& info) { return info.param.what; });
 
-float HalfGain(VETimeStamp, void*) {
+float ConstantHalfGain(VETimeStamp, void*) {
     return 0.5f;
 }
 
@@ -220,8 +220,8 @@ TEST(GraphSoundTest, TwoTonesWithGainsOneAndAHalfSumToOneAndAHalfTimesTheTone) {
     RF_REQUIRE_MEDIA(file);
     const int audio = layer::kMediaKindAudio;
     auto full = MakeCell({.path = file.path, .kind = audio, .begin = 0, .duration = 30});
-    auto half =
-        MakeCell({.path = file.path, .kind = audio, .begin = 0, .duration = 30, .gain = HalfGain});
+    auto half = MakeCell(
+        {.path = file.path, .kind = audio, .begin = 0, .duration = 30, .gain = ConstantHalfGain});
     auto option = MakePlayOption({MakeLayer({full}), MakeLayer({half})}, 30);
     impl::PlayerService player;
     ASSERT_TRUE(player.Open(option.Get()));

@@ -4,13 +4,23 @@
 #include "engine/MediaFile.h"
 #include "engine_api/Cell.h"
 #include "engine_api/ComPtr.h"
+#include "engine_api/Engine.h"
 #include "engine_api/Sample.h"
+#include "platform/win/TextConversion.h"
 #include "tests/engine/TestMediaWriter.h"
 
 #include <string>
 #include <vector>
 
 namespace rf::testmedia {
+
+// What the engine reads of a media file, or null when it cannot read it.
+inline QorVE::ComPtr<QorVE::QorVEMediaInfo> Probe(const std::string& path) {
+    const std::wstring wide = Utf8ToWide(path);
+    return QorVE::ComPtr<QorVE::QorVEMediaInfo>(
+        QorVE::GetQorVedioEngine(QorVE::kEngineModelMain)->OpenMediaInfo(wide.c_str(), 0),
+        QorVE::kAdopt);
+}
 
 inline QorVE::VETimeStamp Frames(int n) {
     return QorVE::TimeStampFromSeconds(n / 30.0, 30);

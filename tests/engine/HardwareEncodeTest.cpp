@@ -19,14 +19,7 @@ namespace QorVE::impl {
 namespace {
 
 namespace fs = std::filesystem;
-using rf::testmedia::ScratchFolder;
-
-fs::path FreshFolder(const std::string& name) {
-    const fs::path folder = fs::path(ScratchFolder()) / ("hardware-" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
+using rf::testmedia::FreshFolder;
 
 ComPtr<QorVEMediaSample> Picture(int width, int height, int n) {
     ComPtr<PictureSample> p = PictureSample::Create(width, height);
@@ -69,7 +62,7 @@ ComPtr<QorVEMediaInfo> Encode(const std::string& path, VideoOutput video) {
 }
 
 TEST(HardwareEncodeTest, ANodeThatCannotBeUsedLeavesTheSoftwareEncoderAndSaysWhy) {
-    const fs::path folder = FreshFolder("fallback");
+    const fs::path folder = FreshFolder("hardware-fallback");
     const std::string notADevice = (folder / "renderD128").string();
     std::ofstream(notADevice) << "x";
     const struct {
@@ -107,7 +100,7 @@ TEST(HardwareEncodeTest, ANodeThatCannotBeUsedLeavesTheSoftwareEncoderAndSaysWhy
 }
 
 TEST(HardwareEncodeTest, AProduceJobThatAsksForHardwareProducesAFileEitherWay) {
-    const fs::path folder = FreshFolder("job");
+    const fs::path folder = FreshFolder("hardware-job");
     const std::string path = (folder / "out.mp4").string();
     ComPtr<options::QorVELayerMergeOption> option(CreateLayerMergeOption(), kAdopt);
     option->SetJobKind(options::kJobProduce);
@@ -174,7 +167,7 @@ TEST(HardwareEncodeTest, ANodeThatAnswersEncodesTheAskedSizeRateAndBitRate) {
     if (!ChooseVaapiNode(nodes, kCodecH264, 0))
         GTEST_SKIP() << "no VA-API render node on this machine encodes H.264 ("
                      << RenderNodes().size() << " render nodes)";
-    const fs::path folder = FreshFolder("vaapi");
+    const fs::path folder = FreshFolder("hardware-vaapi");
     const std::string path = (folder / "out.mp4").string();
     VideoOutput video;
     video.codecId = kCodecH264;

@@ -3,6 +3,7 @@
 
 #include "tests/engine/TestMediaWriter.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -20,6 +21,14 @@ const MediaFile& SharedMedia(const std::string& name);
 
 // A folder of its own for files a test makes.
 const std::string& ScratchFolder();
+
+// An empty folder of that name in the scratch folder.
+inline std::filesystem::path FreshFolder(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(ScratchFolder()) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 } // namespace rf::testmedia
 

@@ -1,5 +1,6 @@
 // Decoded pictures against the same pictures converted into padded rows, at widths whose rows
 // the converters' vector stores divide and at widths they do not.
+#include "engine/FfmpegHolders.h"
 #include "engine/MediaWriter.h"
 #include "engine/StreamDecoder.h"
 #include "engine/VideoDecoder.h"
@@ -41,20 +42,10 @@ impl::VideoOutput SmallH264() {
     return video;
 }
 
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-
-bool Encode(AVCodecContext* codec, const AVFrame* frame, std::string& out) {
+bool EncodeFrame(AVCodecContext* codec, const AVFrame* frame, std::string& out) {
     if (avcodec_send_frame(codec, frame) < 0)
         return false;
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    impl::PacketPtr packet(av_packet_alloc());
     for (;;) {
         const int r = avcodec_receive_packet(codec, packet.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
@@ -74,7 +65,7 @@ std::string Pictures(const std::string& name, int width, int height, const Plane
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
     if (!encoder)
         return {};
-    std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(encoder));
+    impl::CodecContextPtr codec(avcodec_alloc_context3(encoder));
     codec->width = width;
     codec->height = height;
     codec->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -83,7 +74,7 @@ std::string Pictures(const std::string& name, int width, int height, const Plane
     codec->bit_rate = 4000000;
     if (avcodec_open2(codec.get(), encoder, nullptr) < 0)
         return {};
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    impl::FramePtr frame(av_frame_alloc());
     frame->width = width;
     frame->height = height;
     frame->format = AV_PIX_FMT_YUV420P;
@@ -100,10 +91,10 @@ std::string Pictures(const std::string& name, int width, int height, const Plane
                     frame->data[plane][y * frame->linesize[plane] + x] = fill(plane, x, y, n);
         }
         frame->pts = n;
-        if (!Encode(codec.get(), frame.get(), bytes))
+        if (!EncodeFrame(codec.get(), frame.get(), bytes))
             return {};
     }
-    if (!Encode(codec.get(), nullptr, bytes))
+    if (!EncodeFrame(codec.get(), nullptr, bytes))
         return {};
     const std::string path = rf::testmedia::ScratchFolder() + "/" + name + "-" +
                              std::to_string(width) + "x" + std::to_string(height) + ".m1v";
@@ -147,13 +138,12 @@ std::vector<std::vector<std::uint8_t>> Reference(const std::string& path) {
     if (avformat_find_stream_info(input, nullptr) < 0 || input->nb_streams < 1)
         return pictures;
     const AVCodecParameters* par = input->streams[0]->codecpar;
-    std::unique_ptr<AVCodecContext, CodecFree> codec(
-        avcodec_alloc_context3(avcodec_find_decoder(par->codec_id)));
+    impl::CodecContextPtr codec(avcodec_alloc_context3(avcodec_find_decoder(par->codec_id)));
     if (avcodec_parameters_to_context(codec.get(), par) < 0 ||
         avcodec_open2(codec.get(), nullptr, nullptr) < 0)
         return pictures;
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc()), bgra(av_frame_alloc());
+    impl::PacketPtr packet(av_packet_alloc());
+    impl::FramePtr frame(av_frame_alloc()), bgra(av_frame_alloc());
     auto drain = [&] {
         while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
             bgra->width = frame->width;

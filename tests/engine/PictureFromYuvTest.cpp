@@ -19,18 +19,18 @@ using QorVE::impl::YuvMatrix;
 
 namespace {
 
-struct Planes {
+struct YuvPlanes {
     std::vector<std::uint8_t> y, u, v;
     const std::uint8_t* pointers[3];
     int strides[3];
-    Planes(int w, int h)
+    YuvPlanes(int w, int h)
         : y(static_cast<size_t>(w + 3) * h),
           u(static_cast<size_t>((w + 1) / 2 + 5) * ((h + 1) / 2)),
           v(u.size()), pointers{y.data(), u.data(), v.data()}, strides{w + 3, (w + 1) / 2 + 5,
                                                                        (w + 1) / 2 + 5} {}
 };
 
-constexpr std::uint8_t kGuard = 0xA5;
+constexpr std::uint8_t kGuardByte = 0xA5;
 constexpr int kMargin = 64;
 
 // Bottom-up rows with guard bytes around them; row 0 in memory is the bottom row shown.
@@ -38,17 +38,17 @@ struct Rows {
     int width, height;
     std::vector<std::uint8_t> bytes;
     Rows(int w, int h)
-        : width(w), height(h), bytes(static_cast<size_t>(w) * h * 4 + 2 * kMargin, kGuard) {}
+        : width(w), height(h), bytes(static_cast<size_t>(w) * h * 4 + 2 * kMargin, kGuardByte) {}
     std::uint8_t* Shown(int x, int y) {
         return bytes.data() + kMargin + (static_cast<size_t>(height - 1 - y) * width + x) * 4;
     }
-    void Convert(const Planes& p, bool plain, YuvMatrix matrix = YuvMatrix::Bt601) {
+    void Convert(const YuvPlanes& p, bool plain, YuvMatrix matrix = YuvMatrix::Bt601) {
         (plain ? PictureFromYuvPlain
                : PictureFromYuv)(p.pointers, p.strides, width, height, Shown(0, 0),
                                  -static_cast<std::ptrdiff_t>(width) * 4, matrix);
     }
     bool GuardsKept() const {
-        const auto kept = [](std::uint8_t b) { return b == kGuard; };
+        const auto kept = [](std::uint8_t b) { return b == kGuardByte; };
         return std::all_of(bytes.begin(), bytes.begin() + kMargin, kept) &&
                std::all_of(bytes.end() - kMargin, bytes.end(), kept);
     }
@@ -72,7 +72,7 @@ TEST(PictureFromYuvTest, EverySampleIsWithinOneStepOfTheExactValues) {
     for (const auto& m : matrices)
         for (int v = 0; v < 256; ++v)
             for (int luma : {0, 16, 17, 60, 126, 200, 235, 255}) {
-                Planes planes(width, height);
+                YuvPlanes planes(width, height);
                 std::fill_n(planes.y.data(), width, std::uint8_t(luma));
                 std::fill_n(planes.y.data() + planes.strides[0], width, std::uint8_t(luma));
                 for (int c = 0; c < width / 2; ++c)
@@ -114,7 +114,7 @@ TEST(PictureFromYuvTest, PicturesComeBackThroughTheConversionToPlanes) {
         const int outStrides[3] = {width, width / 2, width / 2};
         QorVE::impl::YuvFromPicture(shown.Shown(0, 0), -std::ptrdiff_t(width) * 4, width, height,
                                     out, outStrides, matrix);
-        Planes planes(width, height);
+        YuvPlanes planes(width, height);
         for (int r = 0; r < height; ++r)
             std::copy_n(y.data() + r * width, width, planes.y.data() + r * planes.strides[0]);
         for (int r = 0; r < height / 2; ++r) {
@@ -138,7 +138,7 @@ TEST(PictureFromYuvTest, VectorFormMatchesThePlainOneOnOddSides) {
     for (int width : {1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 64, 65, 130})
         for (int height : {1, 2, 3, 5}) {
             SCOPED_TRACE(testing::Message() << width << " x " << height);
-            Planes planes(width, height);
+            YuvPlanes planes(width, height);
             for (auto* plane : {&planes.y, &planes.u, &planes.v})
                 for (std::uint8_t& b : *plane)
                     b = std::uint8_t(random());

@@ -11,7 +11,7 @@ namespace {
 using namespace QorVE;
 using rf::testmedia::SharedMedia;
 
-ComPtr<QorVEMediaInfo> Probe(const std::string& path, int flag) {
+ComPtr<QorVEMediaInfo> ProbeWithFlag(const std::string& path, int flag) {
     const std::wstring wide = impl::Utf8ToWideText(path.c_str());
     return ComPtr<QorVEMediaInfo>(
         GetQorVedioEngine(kEngineModelMain)->OpenMediaInfo(wide.c_str(), flag), kAdopt);
@@ -36,7 +36,7 @@ TEST(ProbeTest, VideoFilesReportTheirPictureAndSound) {
             ADD_FAILURE() << "not made: " << file.reason;
             continue;
         }
-        ComPtr<QorVEMediaInfo> info = Probe(file.path, 0);
+        ComPtr<QorVEMediaInfo> info = ProbeWithFlag(file.path, 0);
         ASSERT_TRUE(info);
         const auto* video = info->GetVideoStreamInfo();
         ASSERT_NE(video, nullptr);
@@ -74,7 +74,7 @@ TEST(ProbeTest, SoundFilesHaveNoVideo) {
             ADD_FAILURE() << "not made: " << file.reason;
             continue;
         }
-        ComPtr<QorVEMediaInfo> info = Probe(file.path, 1);
+        ComPtr<QorVEMediaInfo> info = ProbeWithFlag(file.path, 1);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->GetVideoStreamInfo(), nullptr);
         ASSERT_NE(info->GetAudioStreamInfo(), nullptr);
@@ -88,7 +88,7 @@ TEST(ProbeTest, SoundFilesHaveNoVideo) {
 TEST(ProbeTest, LoadFlagDecodesTheFirstPicture) {
     const auto& file = SharedMedia("mp4");
     RF_REQUIRE_MEDIA(file);
-    ComPtr<QorVEMediaInfo> info = Probe(file.path, 1);
+    ComPtr<QorVEMediaInfo> info = ProbeWithFlag(file.path, 1);
     ASSERT_TRUE(info);
     QorVEMediaSample* first = info->GetVideoStreamInfo()->GetFirstFrame();
     ASSERT_NE(first, nullptr);
@@ -101,7 +101,7 @@ TEST(ProbeTest, LoadFlagDecodesTheFirstPicture) {
 TEST(ProbeTest, RotationIsReportedAndOfferedAsRotateMetadata) {
     const auto& file = SharedMedia("mp4rotated");
     RF_REQUIRE_MEDIA(file);
-    ComPtr<QorVEMediaInfo> info = Probe(file.path, 0);
+    ComPtr<QorVEMediaInfo> info = ProbeWithFlag(file.path, 0);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetVideoStreamInfo()->GetRotation(), 90);
     WCHAR buffer[255] = {};
@@ -161,7 +161,7 @@ TEST(ProbeTest, DisplaySizeHonoursThePixelAspect) {
         spec.sampleAspectDen = c.sarDen;
         const auto file = MakeFile(c.name, spec);
         RF_REQUIRE_MEDIA(file);
-        ComPtr<QorVEMediaInfo> info = Probe(file.path, 0);
+        ComPtr<QorVEMediaInfo> info = ProbeWithFlag(file.path, 0);
         ASSERT_TRUE(info);
         const auto* video = info->GetVideoStreamInfo();
         ASSERT_NE(video, nullptr);
@@ -211,7 +211,7 @@ TEST(ProbeTest, AVariableRateFileReportsItsAverageRate) {
         spec.container = rf::testmedia::Container::Mp4H264Aac;
         const auto file = MakeFile(name, spec);
         RF_REQUIRE_MEDIA(file);
-        ComPtr<QorVEMediaInfo> info = Probe(file.path, 0);
+        ComPtr<QorVEMediaInfo> info = ProbeWithFlag(file.path, 0);
         ASSERT_TRUE(info);
         const auto* video = info->GetVideoStreamInfo();
         ASSERT_NE(video, nullptr);

@@ -1,6 +1,7 @@
 // Streams whose layout, size or rate a damaged or unusual file gets wrong: sound that changes its
 // channel layout between frames, pictures that change their size, and absurd sound rates.
 #include "engine/AudioDecoder.h"
+#include "engine/FfmpegHolders.h"
 #include "engine/MediaFile.h"
 #include "engine/VideoDecoder.h"
 #include "engine_api/ComPtr.h"
@@ -26,18 +27,9 @@ namespace {
 using namespace QorVE;
 using rf::testmedia::ScratchFolder;
 
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
-using Packet = std::unique_ptr<AVPacket, PacketFree>;
+using Codec = impl::CodecContextPtr;
+using Frame = impl::FramePtr;
+using Packet = impl::PacketPtr;
 
 // Sends frame (null: the end) and appends every packet the encoder gives to out.
 bool Encode(AVCodecContext* codec, const AVFrame* frame, std::string& out) {
@@ -123,7 +115,7 @@ std::string Mpeg1Pictures(int width, int height) {
     return Encode(codec.get(), nullptr, out) ? out : std::string();
 }
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
+std::string WriteScratchFile(const std::string& name, const std::string& bytes) {
     const std::string path = ScratchFolder() + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
@@ -141,7 +133,7 @@ TEST(StreamChangeTest, SoundThatTurnsFromStereoToMonoDecodesToTheEndAndAfterASee
     const std::string stereo = Mp2Second(2), mono = Mp2Second(1);
     if (stereo.empty() || mono.empty())
         GTEST_SKIP() << "no MPEG audio encoder";
-    const std::string path = WriteFile("stereo-then-mono.mp2", stereo + mono);
+    const std::string path = WriteScratchFile("stereo-then-mono.mp2", stereo + mono);
     for (int channels : {1, 2}) {
         SCOPED_TRACE(channels);
         impl::AudioDecoder decoder;
@@ -160,7 +152,7 @@ TEST(StreamChangeTest, PicturesThatChangeTheirSizeMidStreamAreAllScaledToTheOutp
     const std::string small = Mpeg1Pictures(160, 120), large = Mpeg1Pictures(320, 240);
     if (small.empty() || large.empty())
         GTEST_SKIP() << "no MPEG-1 video encoder";
-    const std::string path = WriteFile("growing.m1v", small + large);
+    const std::string path = WriteScratchFile("growing.m1v", small + large);
     impl::VideoDecoder decoder;
     ASSERT_TRUE(decoder.Open(path, 0, 0, 25));
     int pictures = 0;
@@ -211,7 +203,7 @@ TEST(StreamChangeTest, SoundRatesOutsideTheUsableRangeAreRefusedAtProbeAndDecode
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         const std::string path =
-            WriteFile("rate-" + std::to_string(c.rate) + ".wav", WavClaiming(c.rate));
+            WriteScratchFile("rate-" + std::to_string(c.rate) + ".wav", WavClaiming(c.rate));
         const std::wstring wide = impl::Utf8ToWideText(path.c_str());
         ComPtr<QorVEMediaInfo> info(
             GetQorVedioEngine(kEngineModelMain)->OpenMediaInfo(wide.c_str(), 0), kAdopt);

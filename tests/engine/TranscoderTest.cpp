@@ -84,13 +84,6 @@ std::string MissingEncoder(const std::vector<const char*>& names) {
     return {};
 }
 
-fs::path FreshFolder(const std::string& name) {
-    const fs::path folder = fs::path(ScratchFolder()) / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 struct ProduceCase {
     const char* name;
     int container;
@@ -144,12 +137,6 @@ bool RunJob(IQorVEUnknown* option, QorVETranscoderCallback* callback) {
     ComPtr<QorVETranscoder> transcoder(engine->GetTranscoder(), kAdopt);
     transcoder->SetCallback(callback);
     return transcoder->Run(option);
-}
-
-ComPtr<QorVEMediaInfo> Probe(const std::string& path) {
-    const std::wstring wide = impl::Utf8ToWideText(path.c_str());
-    return ComPtr<QorVEMediaInfo>(
-        GetQorVedioEngine(kEngineModelMain)->OpenMediaInfo(wide.c_str(), 0), kAdopt);
 }
 
 class ProduceTest : public testing::TestWithParam<ProduceCase> {};

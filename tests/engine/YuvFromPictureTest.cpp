@@ -16,13 +16,13 @@ using QorVE::impl::YuvMatrix;
 
 namespace {
 
-struct Planes {
+struct FilledPlanes {
     int width, height, chromaWidth, chromaHeight;
     std::vector<std::uint8_t> y, u, v;
     std::uint8_t* pointers[3];
     int strides[3];
     // Strides wider than the rows, with filler that must stay.
-    Planes(int w, int h)
+    FilledPlanes(int w, int h)
         : width(w), height(h), chromaWidth((w + 1) / 2), chromaHeight((h + 1) / 2),
           y(static_cast<size_t>(w + 5) * h, 0xEE),
           u(static_cast<size_t>(chromaWidth + 3) * chromaHeight, 0xEE),
@@ -32,20 +32,20 @@ struct Planes {
 };
 
 // A bottom-up picture as the engine keeps it: row 0 in memory is the bottom row shown.
-struct Picture {
+struct BgraPicture {
     int width, height;
     std::vector<std::uint8_t> bytes;
-    Picture(int w, int h) : width(w), height(h), bytes(static_cast<size_t>(w) * h * 4) {}
+    BgraPicture(int w, int h) : width(w), height(h), bytes(static_cast<size_t>(w) * h * 4) {}
     std::uint8_t* Shown(int x, int y) {
         return bytes.data() + (static_cast<size_t>(height - 1 - y) * width + x) * 4;
     }
-    void Convert(Planes& planes, bool plain, YuvMatrix matrix = YuvMatrix::Bt601) {
+    void Convert(FilledPlanes& planes, bool plain, YuvMatrix matrix = YuvMatrix::Bt601) {
         const std::uint8_t* top = Shown(0, 0);
         const std::ptrdiff_t pitch = -static_cast<std::ptrdiff_t>(width) * 4;
         (plain ? YuvFromPicturePlain : YuvFromPicture)(top, pitch, width, height, planes.pointers,
                                                        planes.strides, matrix);
     }
-    void ConvertUpTo(int widestBits, Planes& planes, YuvMatrix matrix) {
+    void ConvertUpTo(int widestBits, FilledPlanes& planes, YuvMatrix matrix) {
         YuvFromPictureUpTo(widestBits, Shown(0, 0), -static_cast<std::ptrdiff_t>(width) * 4, width,
                            height, planes.pointers, planes.strides, matrix);
     }
@@ -75,13 +75,13 @@ TEST(YuvFromPictureTest, PureColoursGiveTheirStudioRangeValues) {
         SCOPED_TRACE(testing::Message()
                      << int(c.matrix) << ": " << int(c.b) << "," << int(c.g) << "," << int(c.r));
         for (int width : {2, 40}) { // the plain loop and the vector one
-            Picture picture(width, 2);
+            BgraPicture picture(width, 2);
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < width; ++x) {
                     std::uint8_t* p = picture.Shown(x, y);
                     p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = 77;
                 }
-            Planes planes(width, 2);
+            FilledPlanes planes(width, 2);
             picture.Convert(planes, false, c.matrix);
             EXPECT_EQ(planes.y[0], c.y);
             EXPECT_EQ(planes.y[width - 1], c.y);
@@ -93,13 +93,13 @@ TEST(YuvFromPictureTest, PureColoursGiveTheirStudioRangeValues) {
 
 TEST(YuvFromPictureTest, ChromaIsTheMeanOfItsPixelsWithTheLastRepeated) {
     // 3 x 3, shown top-down: blue rises to the right and downwards.
-    Picture picture(3, 3);
+    BgraPicture picture(3, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) {
             std::uint8_t* p = picture.Shown(x, y);
             p[0] = static_cast<std::uint8_t>(40 * x + 100 * y), p[1] = 0, p[2] = 0, p[3] = 0;
         }
-    Planes planes(3, 3);
+    FilledPlanes planes(3, 3);
     picture.Convert(planes, true);
     // 128 + 112 / 255 of the mean blue, rounded.
     auto u = [](int sum) {
@@ -123,10 +123,10 @@ TEST(YuvFromPictureTest, VectorFormMatchesThePlainOneOnOddSides) {
                     SCOPED_TRACE(testing::Message()
                                  << width << " x " << height << ", vectors up to " << widest
                                  << " bits, matrix " << int(matrix));
-                    Picture picture(width, height);
+                    BgraPicture picture(width, height);
                     for (std::uint8_t& b : picture.bytes)
                         b = static_cast<std::uint8_t>(random());
-                    Planes fast(width, height), plain(width, height);
+                    FilledPlanes fast(width, height), plain(width, height);
                     picture.ConvertUpTo(widest, fast, matrix);
                     picture.Convert(plain, true, matrix);
                     // Equal planes, filler between the rows included: nothing written past a row.

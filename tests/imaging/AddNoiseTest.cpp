@@ -20,7 +20,7 @@ struct Generator {
     }
 };
 
-int Clamp(int v) {
+int ClampByte(int v) {
     return std::min(255, std::max(0, v));
 }
 
@@ -47,7 +47,7 @@ void ReferenceNoise(const CDIBPtr& in, const CDIBPtr& out, const CAddNoiseParams
                 continue;
             }
             if (p.monochrome) {
-                d[0] = d[1] = d[2] = BYTE(Clamp(R + n(rand())));
+                d[0] = d[1] = d[2] = BYTE(ClampByte(R + n(rand())));
                 continue;
             }
             int r = R + n(rand());
@@ -58,7 +58,7 @@ void ReferenceNoise(const CDIBPtr& in, const CDIBPtr& out, const CAddNoiseParams
                 g += rand() / tG;
                 b += rand() / tB;
             }
-            d[0] = BYTE(Clamp(b)), d[1] = BYTE(Clamp(g)), d[2] = BYTE(Clamp(r));
+            d[0] = BYTE(ClampByte(b)), d[1] = BYTE(ClampByte(g)), d[2] = BYTE(ClampByte(r));
         }
 }
 

@@ -37,7 +37,7 @@ protected:
     }
 };
 
-int Clamp(int v, int hi) {
+int ClampTo(int v, int hi) {
     return std::min(hi, std::max(0, v));
 }
 
@@ -230,9 +230,9 @@ TEST_F(ColourAdjustmentFiltersTest, ChannelMixerMatchesItsReference) {
     p.greenWeight = 90;
     p.offset = 17;
     const auto mix = [&](int r, int g, int b, int offset, int hi) {
-        return Clamp(offset + int(p.redWeight * 0.01 * r + p.blueWeight * 0.01 * b +
-                                  p.greenWeight * 0.01 * g + 0.5),
-                     hi);
+        return ClampTo(offset + int(p.redWeight * 0.01 * r + p.blueWeight * 0.01 * b +
+                                    p.greenWeight * 0.01 * g + 0.5),
+                       hi);
     };
     for (const auto& [w, h] : OddSizes()) {
         for (const int bits : {24, 32}) {
@@ -299,7 +299,8 @@ TEST_F(ColourAdjustmentFiltersTest, SaturationMatchesItsReference) {
                                                     const int k =
                                                         (wr * s[2] + wg * s[1] + wb * s[0]) >> 8;
                                                     for (int c = 0; c < 3; ++c)
-                                                        o[c] = BYTE(Clamp(int(s[c] * f + k), 255));
+                                                        o[c] =
+                                                            BYTE(ClampTo(int(s[c] * f + k), 255));
                                                 })),
                       "")
                 << amount;
@@ -311,8 +312,8 @@ TEST_F(ColourAdjustmentFiltersTest, SaturationMatchesItsReference) {
                                                       const int k =
                                                           (wr * s[0] + wg * s[1] + wb * s[2]) >> 8;
                                                       for (int c = 0; c < 3; ++c)
-                                                          o[c] =
-                                                              WORD(Clamp(int(s[c] * f + k), 65535));
+                                                          o[c] = WORD(
+                                                              ClampTo(int(s[c] * f + k), 65535));
                                                       o[3] = s[3];
                                                   })),
                       "")

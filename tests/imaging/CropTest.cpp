@@ -10,16 +10,6 @@
 
 namespace {
 
-std::uint64_t PixelAt(const CDIBPtr& dib, int x, int y) {
-    const BYTE* row = dib->GetRow(dib->GetHeight() - 1 - y);
-    const int bits = dib->GetBitCount();
-    if (bits < 8)
-        return (row[x * bits / 8] >> (8 - bits - x * bits % 8)) & ((1u << bits) - 1);
-    std::uint64_t v = 0;
-    std::memcpy(&v, row + x * bits / 8, std::size_t(bits / 8));
-    return v;
-}
-
 class CropTest : public FactoryTest {
 protected:
     CDIBPtr Noise(int w, int h, int bits, BOOL gray16 = FALSE) {
@@ -59,7 +49,7 @@ TEST_F(CropTest, EveryListedFormatIsCutPixelByPixelFromOddLefts) {
             ASSERT_EQ(out->GetHeight(), r.bottom - r.top);
             for (int y = 0; y < out->GetHeight(); ++y)
                 for (int x = 0; x < out->GetWidth(); ++x)
-                    ASSERT_EQ(PixelAt(out, x, y), PixelAt(in, r.left + x, r.top + y))
+                    ASSERT_EQ(PixelValueAt(out, x, y), PixelValueAt(in, r.left + x, r.top + y))
                         << x << ", " << y;
             if (d.bits < 8) {
                 const int used = out->GetWidth() * d.bits;
@@ -99,7 +89,7 @@ TEST_F(CropTest, AlphaOfSixtyFourBitsIsCutWithTheColour) {
     ASSERT_TRUE(out.Get());
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(PixelAt(out, x, y) >> 48, PixelAt(in, 2 + x, 1 + y) >> 48);
+            EXPECT_EQ(PixelValueAt(out, x, y) >> 48, PixelValueAt(in, 2 + x, 1 + y) >> 48);
 }
 
 TEST_F(CropTest, ProgressOverFiftyRowsIsEveryEvenPercentAndARefusalEmpties) {

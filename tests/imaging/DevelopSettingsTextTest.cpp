@@ -13,18 +13,18 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& w) {
+std::string TextNarrow(const std::wstring& w) {
     return std::string(w.begin(), w.end());
 }
 
-DevelopGroupMask Cleared() {
+DevelopGroupMask NoGroups() {
     DevelopGroupMask mask;
     mask.SetAll(0);
     return mask;
 }
 
-DevelopGroupMask Only(std::initializer_list<int> flags) {
-    DevelopGroupMask mask = Cleared();
+DevelopGroupMask OnlyGroups(std::initializer_list<int> flags) {
+    DevelopGroupMask mask = NoGroups();
     for (int f : flags)
         mask[f] = 1;
     return mask;
@@ -107,7 +107,7 @@ TEST(DevelopSettingsText, EveryGroupKeyFillsItsFieldAndFlag) {
         if (std::wstring(group.name) == L"ColorProfile")
             continue; // its switch depends on the name: rows below
         for (const DevelopKey& key : group.keys) {
-            SCOPED_TRACE(Narrow(key.key));
+            SCOPED_TRACE(TextNarrow(key.key));
             SettingsText text;
             AddKeyValue(text, key);
             if (group.versionKey)
@@ -118,7 +118,7 @@ TEST(DevelopSettingsText, EveryGroupKeyFillsItsFieldAndFlag) {
             const ReadResult result = Read(text, params);
             ASSERT_TRUE(result.ok);
             ExpectKeyValue(params, key);
-            DevelopGroupMask expected = Cleared();
+            DevelopGroupMask expected = NoGroups();
             if (key.flag != kNotCounted)
                 expected[key.flag] = 1;
             if (std::wstring(group.name) == L"CameraCurves")
@@ -136,17 +136,17 @@ TEST(DevelopSettingsText, EveryGroupKeyFillsItsFieldAndFlag) {
 
 TEST(DevelopSettingsText, AutomaticLensKeysAreReadOnlyWithTheLensGroup) {
     for (const DevelopKey& key : DevelopAutoLensKeys()) {
-        SCOPED_TRACE(Narrow(key.key));
+        SCOPED_TRACE(TextNarrow(key.key));
         SettingsText text;
         AddKeyValue(text, key);
         CDevelopParams alone;
-        EXPECT_EQ(Read(text, alone).mask, Cleared());
+        EXPECT_EQ(Read(text, alone).mask, NoGroups());
         EXPECT_TRUE(alone.LensDistortion->AutoLensCorrectionParams->IsEqual(
             *CDevelopParams().LensDistortion->AutoLensCorrectionParams));
 
         text.Int(L"LensDistortion.bActive", 1);
         CDevelopParams params;
-        EXPECT_EQ(Read(text, params).mask, Only({kFlagLensDistortion}));
+        EXPECT_EQ(Read(text, params).mask, OnlyGroups({kFlagLensDistortion}));
         ExpectKeyValue(params, key);
         EXPECT_EQ(params.LensDistortion->Version, 9);
     }
@@ -159,7 +159,7 @@ TEST(DevelopSettingsText, EveryEntryKeyOfEveryListFillsItsEntry) {
         for (const DevelopEntryKey& key : DevelopEntryKeys()) {
             const std::wstring name = lists[n].name;
             const std::wstring id = name + L".[3]" + key.suffix;
-            SCOPED_TRACE(Narrow(id));
+            SCOPED_TRACE(TextNarrow(id));
             SettingsText text;
             text.Int(name + L".Active", 1).Int(name + L".[3].Enabled", 1);
             if (key.intField)
@@ -168,7 +168,7 @@ TEST(DevelopSettingsText, EveryEntryKeyOfEveryListFillsItsEntry) {
                 text.Float(id, kFloatValue);
             CDevelopParams params;
             const ReadResult result = Read(text, params);
-            EXPECT_EQ(result.mask, Only({lists[n].flag}));
+            EXPECT_EQ(result.mask, OnlyGroups({lists[n].flag}));
             const LocalAdjustmentList& list = params.*lists[n].list;
             EXPECT_EQ(list.Version, 9);
             const LocalAdjustmentEntry& entry = list.Entries[3];
@@ -205,7 +205,7 @@ TEST(DevelopSettingsText, AnEmptyDocumentClearsTheMaskAndWritesOnlyTheAlwaysWrit
 
     const ReadResult result = Read(SettingsText(), params);
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(result.mask, Cleared());
+    EXPECT_EQ(result.mask, NoGroups());
     EXPECT_EQ(params.Exposure->Version, 4);
     EXPECT_EQ(params.ColorProfile->Active, 0);
     EXPECT_EQ(params.ColorProfile->ProfileName[0], L'\0');
@@ -225,11 +225,11 @@ TEST(DevelopSettingsText, AnEmptyDocumentClearsTheMaskAndWritesOnlyTheAlwaysWrit
 TEST(DevelopSettingsText, ATextThatDoesNotParseChangesNothing) {
     CDevelopParams params;
     params.Exposure->Exposure = 0.5;
-    DevelopGroupMask mask = Only({3});
+    DevelopGroupMask mask = OnlyGroups({3});
     EXPECT_FALSE(ReadDevelopSettings(L"no tags at all", params, mask));
     EXPECT_FALSE(ReadDevelopSettings(L"<command x=2/>", params, mask));
     EXPECT_FALSE(ReadDevelopSettings(nullptr, params, mask));
-    EXPECT_EQ(mask, Only({3}));
+    EXPECT_EQ(mask, OnlyGroups({3}));
     EXPECT_TRUE(params.Equals([] {
         CDevelopParams expected;
         expected.Exposure->Exposure = 0.5;
@@ -242,12 +242,12 @@ TEST(DevelopSettingsText, VersionsOfPresentGroupsAreMinusOneThenReadThenStamped)
     params.Exposure->Version = 4;
     params.SkinTune->Version = 4;
     params.Sharpening->Version = 4;
-    EXPECT_EQ(Read(SettingsText().Int(L"Exposure.Active", 1), params).mask, Cleared());
+    EXPECT_EQ(Read(SettingsText().Int(L"Exposure.Active", 1), params).mask, NoGroups());
     EXPECT_EQ(params.Exposure->Version, 4);
 
     const ReadResult result =
         Read(SettingsText().Float(L"Exposure.Exposure", 0.5).Int(L"SkinTune.Glow", 3), params);
-    EXPECT_EQ(result.mask, Only({kFlagExposureExposure, kFlagSkinTune}));
+    EXPECT_EQ(result.mask, OnlyGroups({kFlagExposureExposure, kFlagSkinTune}));
     EXPECT_EQ(params.Exposure->Version, 9);
     EXPECT_EQ(params.SkinTune->Version, -1); // never stamped: -1 without its version key
     EXPECT_EQ(params.Sharpening->Version, 4);
@@ -263,7 +263,7 @@ TEST(DevelopSettingsText, PlatformWord) {
         CDevelopParams params;
         params.Platform = row.before;
         Read(SettingsText().String(L"Platform", row.value), params);
-        EXPECT_EQ(params.Platform, row.after) << Narrow(row.value);
+        EXPECT_EQ(params.Platform, row.after) << TextNarrow(row.value);
     }
 }
 
@@ -279,7 +279,7 @@ TEST(DevelopSettingsText, AProfileIsTakenOnlyWhenKnownAndActive) {
         {L"AdobeRGB1998.icc", -1, false}, {L"Other.icc", 1, false},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(Narrow(row.name));
+        SCOPED_TRACE(TextNarrow(row.name));
         SettingsText text;
         text.String(L"ColorProfile.ProfileName", row.name).Int(L"ColorProfile.Version", 3);
         if (row.active >= 0)
@@ -400,13 +400,13 @@ TEST(DevelopSettingsText, CameraCurvesSwitchTheCurveGroupOnAndTheLegacyLensScale
     EXPECT_EQ(params.BrightnessContrastCurves->UseLegacyCameraCurve, 1);
     EXPECT_EQ(params.BrightnessContrastCurves->RGB.NodeCount, 2); // the other form is not read
     EXPECT_EQ(params.LensDistortion->bLegacyScaleCalculation, 1);
-    EXPECT_EQ(result.mask, Only({kFlagBrightnessContrastCurves, kFlagLensDistortion}));
+    EXPECT_EQ(result.mask, OnlyGroups({kFlagBrightnessContrastCurves, kFlagLensDistortion}));
 
     CDevelopParams plain;
     const ReadResult alone =
         Read(SettingsText().Int(L"LensDistortion.bLegacyScaleCalculation", 1), plain);
     EXPECT_EQ(plain.LensDistortion->bLegacyScaleCalculation, 1);
-    EXPECT_EQ(alone.mask, Only({kFlagLensDistortion}));
+    EXPECT_EQ(alone.mask, OnlyGroups({kFlagLensDistortion}));
 }
 
 TEST(DevelopSettingsText, ACropWithoutOrientationEndsWithMinusOne) {
@@ -435,7 +435,7 @@ TEST(DevelopSettingsText, ArraysBeyondTheirFieldAreRefused) {
                  .IntArray(L"AdvancedHSL.SaturationSliders", {1, 2, 3, 4, 5, 6, 7, 8, 9})
                  .FloatArray(L"ToneCurves.RGBNodesX", std::vector<double>(257, 0.5)),
              params);
-    EXPECT_EQ(result.mask, Cleared());
+    EXPECT_EQ(result.mask, NoGroups());
     EXPECT_EQ(params.AdvancedHSL->SaturationSliders[0], 0);
     EXPECT_EQ(params.ToneCurves->RGB.NodeCount, 2);
     EXPECT_EQ(params.ToneCurves->RGB.NodesX[1], 1.0);
@@ -467,7 +467,7 @@ TEST(DevelopSettingsText, StampGroupVersionsByFlag) {
     CDevelopParams some;
     StampGroupVersions(
         &some, 4,
-        Only({kFlagExposureClarityStrength, kFlagStylePhotoEffect, kFlagTuningGradients}));
+        OnlyGroups({kFlagExposureClarityStrength, kFlagStylePhotoEffect, kFlagTuningGradients}));
     EXPECT_EQ(some.Exposure->Version, 4);
     EXPECT_EQ(some.Style->Version, 9); // 36-38 stamp nothing
     EXPECT_EQ(some.TuningGradients.Version, 4);
@@ -482,7 +482,7 @@ TEST(DevelopSettingsRetouch, AListWithoutItsSwitchIsSkippedWhole) {
                                        .Int(L"TuningBrushes.[0].Enabled", 1)
                                        .Float(L"TuningBrushes.[0].Exposure", 0.5),
                                    params);
-    EXPECT_EQ(result.mask, Cleared());
+    EXPECT_EQ(result.mask, NoGroups());
     EXPECT_EQ(params.TuningBrushes.Entries[0].Enabled, 0);
     EXPECT_EQ(params.TuningBrushes.Entries[0].Exposure, 0.0);
 }
@@ -498,7 +498,7 @@ TEST(DevelopSettingsRetouch, AnOffListStillCarriesItsEntriesAndStrokes) {
                                        .String(L"TuningBrushes.[0][1]", L"two")
                                        .Int(L"TuningBrushes.[7].Enabled", 1),
                                    params);
-    EXPECT_EQ(result.mask, Only({kFlagTuningBrushes}));
+    EXPECT_EQ(result.mask, OnlyGroups({kFlagTuningBrushes}));
     EXPECT_EQ(params.TuningBrushes.Active, 0);
     EXPECT_EQ(params.TuningBrushes.Entries[0].Exposure, 0.5);
     ASSERT_EQ(params.TuningBrushes.Entries[0].Strokes.size(), 2u);
@@ -540,7 +540,7 @@ TEST(DevelopSettingsRetouch, StrokesSkipMissingKeysAndReplaceThoseHeld) {
     params.CloneHeal->Strokes.push_back(CString(L"old"));
     for (int pass = 0; pass < 2; ++pass) { // a second read never doubles them
         const ReadResult result = Read(text, params);
-        EXPECT_EQ(result.mask, Only({kFlagDetailBrushes, kFlagCloneHeal}));
+        EXPECT_EQ(result.mask, OnlyGroups({kFlagDetailBrushes, kFlagCloneHeal}));
         const auto& strokes = params.DetailBrushes.Entries[0].Strokes;
         ASSERT_EQ(strokes.size(), 2u);
         EXPECT_STREQ(strokes[0].GetString(), L"first");
@@ -560,7 +560,7 @@ TEST(DevelopSettingsRetouch, CloneHealWithoutItsSwitchIsSkipped) {
                                        .Int(L"CloneHealBrushes.NumStrokes", 1)
                                        .String(L"CloneHealBrushes.[0]", L"heal"),
                                    params);
-    EXPECT_EQ(result.mask, Cleared());
+    EXPECT_EQ(result.mask, NoGroups());
     EXPECT_TRUE(params.CloneHeal->Strokes.empty());
 }
 
@@ -578,7 +578,7 @@ TEST(DevelopSettingsRetouch, RedEyeArraysAreBuiltFromTheValuesEveryArrayCarried)
         {L"2 0.1 0.2", nullptr, L"2 5 6", L"2 0.5 0.6", 0},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(Narrow(row.x));
+        SCOPED_TRACE(TextNarrow(row.x));
         SettingsText text;
         text.Int(L"RedEye.EyeCount", 5)
             .Raw(L"float-array", L"RedEye.EyePositionsX", row.x)
@@ -588,7 +588,7 @@ TEST(DevelopSettingsRetouch, RedEyeArraysAreBuiltFromTheValuesEveryArrayCarried)
             text.Raw(L"float-array", L"RedEye.EyePositionsY", row.y);
         CDevelopParams params;
         const ReadResult result = Read(text, params);
-        EXPECT_EQ(result.mask, Only({kFlagRedEye}));
+        EXPECT_EQ(result.mask, OnlyGroups({kFlagRedEye}));
         const DevelopRedEye& eye = *params.RedEye;
         ASSERT_EQ(eye.EyePositions.size(), row.eyes);
         EXPECT_EQ(eye.EyeSizes.size(), row.eyes);

@@ -108,7 +108,7 @@ int ReductionValue(const CDIBPtr& src, int i, int j, int ch, int tw, int th) {
     return v < 1 ? 0 : v > max ? max : v;
 }
 
-void Fill(const CDIBPtr& dib, unsigned seed) {
+void FillRandom(const CDIBPtr& dib, unsigned seed) {
     BYTE* p = dib->GetBits();
     for (UINT i = 0; i < dib->GetImageSize(); ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -160,7 +160,7 @@ TEST_F(EdgeAwareTest, DirectPassesMatchTheirWeightsEvaluatedDirectly) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.sw << "x" << c.sh << " -> "
                                         << c.tw << "x" << c.th << " s " << c.s);
         CDIBPtr src = Make(c.sw, c.sh, c.bits);
-        Fill(src, unsigned(c.sw * 7 + c.tw));
+        FillRandom(src, unsigned(c.sw * 7 + c.tw));
         CDIBPtr out = Make(c.tw, c.th, c.bits);
         std::memset(out->GetBits(), 0, out->GetImageSize());
         int ran = 0;
@@ -199,7 +199,7 @@ TEST_F(EdgeAwareTest, SharpnessZeroIsTheBSplineAndOnePointFiveCatmullRom) {
 
 TEST_F(EdgeAwareTest, TheDriverRunsThePassesItShouldAndReportsWhatHappened) {
     CDIBPtr src = Make(100, 100, 24);
-    Fill(src, 1);
+    FillRandom(src, 1);
     // Enlarged: direct pass, then the edge pass changes some pixels.
     CDIBPtr enlarged = Method7(src, 150, 150, 1.0f);
     ASSERT_TRUE(enlarged);
@@ -222,10 +222,10 @@ TEST_F(EdgeAwareTest, TheDriverRunsThePassesItShouldAndReportsWhatHappened) {
 
 TEST_F(EdgeAwareTest, RefusalsAndFailuresGiveEmptyResults) {
     CDIBPtr src = Make(20, 20, 24);
-    Fill(src, 2);
+    FillRandom(src, 2);
     EXPECT_FALSE(Method7(src, 20, 20, 1.0f)); // the same size
     CDIBPtr small = Make(5, 5, 24);
-    Fill(small, 3);
+    FillRandom(small, 3);
     EXPECT_FALSE(Method7(small, 10, 10, 1.0f)); // a source side below 8: nothing done
     // Sharpness outside [0, 1.5] is refused on every call, not only the first.
     for (int i = 0; i < 2; ++i) {
@@ -248,7 +248,7 @@ TEST_F(EdgeAwareTest, RefusalsAndFailuresGiveEmptyResults) {
 
 TEST_F(EdgeAwareTest, SmallTargetsGoToTheSeparableLanczos) {
     CDIBPtr src = Make(20, 30, 24);
-    Fill(src, 4);
+    FillRandom(src, 4);
     CResample filter;
     CResampleParams lanczos;
     lanczos.targetWidth = 7;
@@ -316,7 +316,7 @@ TEST_F(EdgeAwareTest, EdgeStepsOnSmallBlocks) {
 
 TEST_F(EdgeAwareTest, SixtyFourBitResultsHaveAZeroFourthChannel) {
     CDIBPtr src = Make(12, 10, 64);
-    Fill(src, 6);
+    FillRandom(src, 6);
     CDIBPtr out = Method7(src, 20, 17, 0.8f);
     ASSERT_TRUE(out);
     for (int y = 0; y < 17; ++y)
@@ -352,7 +352,7 @@ TEST_F(EdgeAwareTest, TablesAndHelpers) {
 
 TEST_F(EdgeAwareTest, ProgressCoversOneFifthThenFourFifths) {
     CDIBPtr src = Make(10, 10, 24);
-    Fill(src, 9);
+    FillRandom(src, 9);
     std::vector<std::pair<UINT, UINT>> seen;
     CResample filter;
     CResampleParams params;

@@ -36,10 +36,6 @@ protected:
     }
 };
 
-int StopAtOnce(void*, UINT, UINT) {
-    return 0;
-}
-
 } // namespace
 
 TEST_F(GaussianBlurTest, IsKindTenWithItsFormatsAndAlphaMode) {
@@ -153,7 +149,7 @@ TEST_F(GaussianBlurTest, ACancelInTheKernelIsAnEmptyResult) {
     CGaussianBlur blur;
     CGaussianBlurParams p;
     p.radius = 4.0f;
-    p.progress = &StopAtOnce;
+    p.progress = &RefuseProgress;
     for (const int integerKernel : {0, 1}) {
         p.integerKernel = integerKernel;
         EXPECT_FALSE(blur.Run(Noise(30, 20, 24), p));
@@ -200,7 +196,7 @@ TEST_F(GaussianBlurTest, AnEmptyBlurLeavesTheSlotEmpty) {
     EXPECT_FALSE(out);
     EXPECT_FALSE(slot.Image());
     EXPECT_EQ(slot.Key(), CFilterCacheSlot::kEmptyKey);
-    slot.GetBlurred(out, Noise(8, 8, 24), 3.0f, 0, &StopAtOnce, nullptr, 0.0, 1.0);
+    slot.GetBlurred(out, Noise(8, 8, 24), 3.0f, 0, &RefuseProgress, nullptr, 0.0, 1.0);
     EXPECT_FALSE(out) << "a cancelled blur";
     EXPECT_EQ(slot.Key(), CFilterCacheSlot::kEmptyKey);
 }

@@ -156,18 +156,14 @@ TEST_F(ImageFilterTest, ResampleReductionAveragesAndEnlargementInterpolates) {
     EXPECT_EQ(out->GetRow(0)[9], 100);
 }
 
-namespace {
-int Refuse(void*, UINT, UINT) {
-    return 0;
-}
-} // namespace
+namespace {} // namespace
 
 TEST_F(ImageFilterTest, ResampleStopsWhenTheProgressRefuses) {
     CDIBPtr source = Make(8, 8, 24);
     CResample filter;
     CResampleParams params;
     params.targetWidth = params.targetHeight = 4;
-    params.progress = Refuse;
+    params.progress = RefuseProgress;
     CDIBPtr out;
     out = filter.Run(source, params);
     EXPECT_FALSE(out);

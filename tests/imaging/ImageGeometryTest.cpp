@@ -35,10 +35,6 @@ int CountPercents(void* user, UINT done, UINT total) {
     return 1;
 }
 
-int Refuse(void*, UINT, UINT) {
-    return 0;
-}
-
 } // namespace
 
 TEST_F(GeometryTest, GrowingTargetsAreResampledWhateverTheMethod) {
@@ -103,7 +99,7 @@ TEST_F(GeometryTest, ARefusedProgressGivesAnEmptyResize) {
     CDIBPtr source = Ramp(8, 8);
     for (int method : {0, 1, 3}) {
         SCOPED_TRACE(method);
-        EXPECT_FALSE(ResizeDIB(source, SIZE{4, 4}, method, Refuse, nullptr, 5, 1).Get());
+        EXPECT_FALSE(ResizeDIB(source, SIZE{4, 4}, method, RefuseProgress, nullptr, 5, 1).Get());
     }
 }
 
@@ -174,8 +170,8 @@ TEST_F(GeometryTest, RotationReportsWholePercentsAsTheyGrow) {
     seen.clear();
     ASSERT_TRUE(FlipDIB(source, 1, 0, CountPercents, &seen, 0.5, 1.0).Get());
     EXPECT_EQ(seen, (std::vector<UINT>{63, 75, 88, 100}));
-    EXPECT_FALSE(RotateDIBByRightAngle(source, 90, Refuse, nullptr, 0, 1).Get());
-    EXPECT_FALSE(FlipDIB(source, 0, 1, Refuse, nullptr, 0, 1).Get());
+    EXPECT_FALSE(RotateDIBByRightAngle(source, 90, RefuseProgress, nullptr, 0, 1).Get());
+    EXPECT_FALSE(FlipDIB(source, 0, 1, RefuseProgress, nullptr, 0, 1).Get());
 }
 
 TEST_F(GeometryTest, FlipsMirrorRowsAndPixels) {

@@ -3,7 +3,9 @@
 
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "platform/win/ParallelRows.h"
 
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -27,6 +29,31 @@ protected:
 };
 
 // Writes a 24-bit pixel (x, stored row y) as B, G, R.
+// Threads of every loop while it lives.
+class ThreadLimit {
+public:
+    explicit ThreadLimit(int n) { rfpar::SetThreadLimit(n); }
+    ~ThreadLimit() { rfpar::SetThreadLimit(0); }
+    ThreadLimit(const ThreadLimit&) = delete;
+    ThreadLimit& operator=(const ThreadLimit&) = delete;
+};
+
+// A progress callback that stops the work at its first report.
+inline int RefuseProgress(void*, UINT, UINT) {
+    return 0;
+}
+
+// The value of pixel x of picture row y (from the top), whatever the depth.
+inline std::uint64_t PixelValueAt(const CDIBPtr& dib, int x, int y) {
+    const BYTE* row = dib->GetRow(dib->GetHeight() - 1 - y);
+    const int bits = dib->GetBitCount();
+    if (bits < 8)
+        return (row[x * bits / 8] >> (8 - bits - x * bits % 8)) & ((1u << bits) - 1);
+    std::uint64_t v = 0;
+    std::memcpy(&v, row + x * bits / 8, std::size_t(bits / 8));
+    return v;
+}
+
 inline void PutBGR(const CDIBPtr& dib, int x, int y, BYTE b, BYTE g, BYTE r) {
     BYTE* p = dib->GetRow(y) + 3 * x;
     p[0] = b;

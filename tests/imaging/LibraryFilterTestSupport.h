@@ -28,15 +28,6 @@ inline const std::vector<std::pair<int, int>>& OddSizes() {
     return sizes;
 }
 
-// Threads of every loop while it lives.
-class ThreadLimit {
-public:
-    explicit ThreadLimit(int n) { rfpar::SetThreadLimit(n); }
-    ~ThreadLimit() { rfpar::SetThreadLimit(0); }
-    ThreadLimit(const ThreadLimit&) = delete;
-    ThreadLimit& operator=(const ThreadLimit&) = delete;
-};
-
 // Pixel (x, stored row y) of an image of whole-byte pixels.
 inline const BYTE* Px(const CDIBPtr& image, int x, int y) {
     return image->GetRow(y) + std::ptrdiff_t(x) * (image->GetBitCount() / 8);

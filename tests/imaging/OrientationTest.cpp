@@ -10,17 +10,6 @@
 
 namespace {
 
-// The value of pixel x of picture row y (from the top), whatever the depth.
-std::uint64_t PixelAt(const CDIBPtr& dib, int x, int y) {
-    const BYTE* row = dib->GetRow(dib->GetHeight() - 1 - y);
-    const int bits = dib->GetBitCount();
-    if (bits < 8)
-        return (row[x * bits / 8] >> (8 - bits - x * bits % 8)) & ((1u << bits) - 1);
-    std::uint64_t v = 0;
-    std::memcpy(&v, row + x * bits / 8, std::size_t(bits / 8));
-    return v;
-}
-
 class OrientationTest : public FactoryTest {
 protected:
     CDIBPtr Noise(int w, int h, int bits) {
@@ -33,11 +22,7 @@ protected:
     }
 };
 
-int Refuse(void*, UINT, UINT) {
-    return 0;
-}
-
-int Collect(void* user, UINT done, UINT total) {
+int CollectOfHundred(void* user, UINT done, UINT total) {
     EXPECT_EQ(total, 100u);
     static_cast<std::vector<UINT>*>(user)->push_back(done);
     return 1;
@@ -63,7 +48,8 @@ TEST_F(OrientationTest, TurnsMovePixelByPixelAtEveryDepthOnOddSizes) {
                         sx = w - 1 - tx, sy = h - 1 - ty;
                     else if (angle == 270)
                         sx = w - 1 - ty, sy = tx;
-                    ASSERT_EQ(PixelAt(target, tx, ty), PixelAt(source, sx, sy)) << tx << "," << ty;
+                    ASSERT_EQ(PixelValueAt(target, tx, ty), PixelValueAt(source, sx, sy))
+                        << tx << "," << ty;
                 }
             if (bits < 8 && angle != 0) { // a turn's padding bits are zero; 0 copies rows
                 const int used = target->GetWidth() * bits;
@@ -86,8 +72,9 @@ TEST_F(OrientationTest, FlipsMovePixelByPixelAtEveryDepth) {
                     CopyDIBFlipped(source, target, mirror, upsideDown, nullptr, nullptr, 0, 1), 1);
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x)
-                        ASSERT_EQ(PixelAt(target, x, y), PixelAt(source, mirror ? w - 1 - x : x,
-                                                                 upsideDown ? h - 1 - y : y));
+                        ASSERT_EQ(PixelValueAt(target, x, y),
+                                  PixelValueAt(source, mirror ? w - 1 - x : x,
+                                               upsideDown ? h - 1 - y : y));
             }
 }
 
@@ -133,23 +120,24 @@ TEST_F(OrientationTest, AnglesNormaliseWithTheDividendsSign) {
     EXPECT_EQ(turned.cy, 3);
     CDIBPtr target = Make(2, 3, 24);
     ASSERT_EQ(RotateDIBRightAngleInto(source, target, 90, nullptr, nullptr, 0, 1), 1);
-    EXPECT_EQ(PixelAt(target, 1, 0), PixelAt(source, 0, 0));
+    EXPECT_EQ(PixelValueAt(target, 1, 0), PixelValueAt(source, 0, 0));
 }
 
 TEST_F(OrientationTest, QuarterTurnsReportFromOneThreadAndStopOnRefusal) {
     CDIBPtr source = Noise(40, 200, 24);
     CDIBPtr target = Make(200, 40, 24);
     std::vector<UINT> seen;
-    ASSERT_EQ(RotateDIBRightAngleInto(source, target, 90, Collect, &seen, 0, 1), 1);
+    ASSERT_EQ(RotateDIBRightAngleInto(source, target, 90, CollectOfHundred, &seen, 0, 1), 1);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 100u);
     for (std::size_t i = 1; i < seen.size(); ++i)
         EXPECT_GT(seen[i], seen[i - 1]);
-    EXPECT_EQ(RotateDIBRightAngleInto(source, target, 270, Refuse, nullptr, 0, 1), 0);
+    EXPECT_EQ(RotateDIBRightAngleInto(source, target, 270, RefuseProgress, nullptr, 0, 1), 0);
     seen.clear();
-    ASSERT_EQ(RotateDIBRightAngleInto(source, Make(40, 200, 24), 0, Collect, &seen, 0, 1), 1);
+    ASSERT_EQ(RotateDIBRightAngleInto(source, Make(40, 200, 24), 0, CollectOfHundred, &seen, 0, 1),
+              1);
     EXPECT_TRUE(seen.empty());
-    EXPECT_EQ(CopyDIBFlipped(source, Make(40, 200, 24), 1, 1, Refuse, nullptr, 0, 1), 0);
+    EXPECT_EQ(CopyDIBFlipped(source, Make(40, 200, 24), 1, 1, RefuseProgress, nullptr, 0, 1), 0);
 }
 
 TEST_F(OrientationTest, QuarterTurnsDoNotDependOnTheThreadCount) {

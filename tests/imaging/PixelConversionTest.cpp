@@ -9,14 +9,10 @@
 
 namespace {
 
-int Refuse(void*, UINT, UINT) {
-    return 0;
-}
-
-struct ProgressLog {
+struct ConversionProgress {
     std::vector<std::pair<UINT, UINT>> calls;
     static int Record(void* user, UINT done, UINT total) {
-        static_cast<ProgressLog*>(user)->calls.emplace_back(done, total);
+        static_cast<ConversionProgress*>(user)->calls.emplace_back(done, total);
         return 1;
     }
 };
@@ -144,17 +140,17 @@ TEST_F(PixelConversionTest, RefusedProgressGivesEmptyAndLeavesSource) {
     const std::size_t before = factory->GetRegistrySize();
     for (int target : {296, 48, 80, 72, 136, 37}) {
         SCOPED_TRACE(target);
-        EXPECT_FALSE(ConvertDIB(source, target, Refuse, nullptr).Get());
+        EXPECT_FALSE(ConvertDIB(source, target, RefuseProgress, nullptr).Get());
         EXPECT_EQ(factory->GetRegistrySize(), before); // intermediates released
     }
-    EXPECT_FALSE(ConvertBGRA32ToGray8(Make(4, 64, 32), Refuse, nullptr).Get());
-    EXPECT_FALSE(ConvertRGBA64ToBGR24(Make(4, 64, 64), Refuse, nullptr).Get());
+    EXPECT_FALSE(ConvertBGRA32ToGray8(Make(4, 64, 32), RefuseProgress, nullptr).Get());
+    EXPECT_FALSE(ConvertRGBA64ToBGR24(Make(4, 64, 64), RefuseProgress, nullptr).Get());
     EXPECT_EQ(source->GetRow(0)[2], 3);
 }
 
 TEST_F(PixelConversionTest, DedicatedConverterReportsEveryRowWithTheUserValue) {
-    ProgressLog log;
-    ConvertDIB(Make(2, 3, 24), 296, ProgressLog::Record, &log);
+    ConversionProgress log;
+    ConvertDIB(Make(2, 3, 24), 296, ConversionProgress::Record, &log);
     const std::vector<std::pair<UINT, UINT>> expected = {{0, 3}, {1, 3}, {2, 3}};
     EXPECT_EQ(log.calls, expected);
 }
@@ -229,7 +225,7 @@ TEST_F(PixelConversionTest, ConvertTo8BitPerChannel) {
 
     CDIBPtr refused = Make(2, 2, 64);
     CDIBPtr original = refused;
-    EXPECT_FALSE(ConvertTo8BitPerChannel(refused, Refuse, nullptr));
+    EXPECT_FALSE(ConvertTo8BitPerChannel(refused, RefuseProgress, nullptr));
     EXPECT_TRUE(refused.IsSame(original));
     CDIBPtr empty;
     EXPECT_FALSE(ConvertTo8BitPerChannel(empty));

@@ -65,12 +65,12 @@ long long Floor16(long long sum) {
     return (long long)std::floor(double(sum) / 65536.0);
 }
 
-long long Clamp(long long v, long long hi) {
+long long ClampSum(long long v, long long hi) {
     return v < 0 ? 0 : v > hi ? hi : v;
 }
 
 long long ByUnit(long long sum, long long hi) {
-    return Clamp(std::lrintf(float(double(sum) * (1.0 / 65535.0))), hi);
+    return ClampSum(std::lrintf(float(double(sum) * (1.0 / 65535.0))), hi);
 }
 
 // One weighted value of a list of pixels, by the table of the layout.
@@ -93,13 +93,13 @@ Pixel Weigh(Kind kind, const std::vector<Pixel>& values, const std::vector<Tap>&
         switch (kind) {
         case Kind::Gray8:
         case Kind::Bgr24:
-            o = Clamp(Floor16(sum), 255);
+            o = ClampSum(Floor16(sum), 255);
             break;
         case Kind::Bgra32:
-            o = ch == 3 ? ByUnit(sum, 255) : Clamp(Floor16(sum), 255);
+            o = ch == 3 ? ByUnit(sum, 255) : ClampSum(Floor16(sum), 255);
             break;
         case Kind::Rgba64:
-            o = ch == 3 ? ByUnit(sum, 65535) : Clamp(Floor16(sum), 65535);
+            o = ch == 3 ? ByUnit(sum, 65535) : ClampSum(Floor16(sum), 65535);
             break;
         case Kind::Rgba64Float: {
             float v = fsum / 65535.0f;
@@ -171,7 +171,7 @@ const FormatCase kFormats[] = {
 
 // Noise with flat patches and hard black/white blocks, so that the uniform shortcut, the
 // clamps and the negative lobes all happen.
-void Fill(const CDIBPtr& dib, unsigned seed) {
+void FillRows(const CDIBPtr& dib, unsigned seed) {
     const int bytes = dib->GetWidth() * dib->GetBitCount() / 8;
     for (int y = 0; y < dib->GetHeight(); ++y) {
         BYTE* row = dib->GetRow(y);
@@ -244,7 +244,8 @@ TEST_F(ResampleTest, EveryMethodAndFormatMatchesTheContributorRuleByteForByte) {
                              << format.name << " " << size.from.cx << "x" << size.from.cy << " -> "
                              << size.to.cx << "x" << size.to.cy << " method " << method);
                 CDIBPtr source = Make(size.from.cx, size.from.cy, format.bits);
-                Fill(source, unsigned(size.from.cx * 131 + size.from.cy + format.bits + method));
+                FillRows(source,
+                         unsigned(size.from.cx * 131 + size.from.cy + format.bits + method));
                 const int reference = method >= 7 && method != 8 && method != 9 ? 5 : method;
                 CDebugOutputCapture quiet;
                 EXPECT_TRUE(MatchesReference(
@@ -397,7 +398,7 @@ TEST_F(ResampleTest, VectorPathComesOutAFewStepsHigherThanTheIntegerPath) {
 
 TEST_F(ResampleTest, ThreadLimitsOneAndFourGiveTheSameBytes) {
     CDIBPtr source = Make(301, 257, 24);
-    Fill(source, 3);
+    FillRows(source, 3);
     rfpar::SetThreadLimit(1);
     CDIBPtr one = RunResample(source, 97, 613, 5, 1);
     rfpar::SetThreadLimit(4);
@@ -407,7 +408,7 @@ TEST_F(ResampleTest, ThreadLimitsOneAndFourGiveTheSameBytes) {
 
 TEST_F(ResampleTest, ABandTargetGetsItsRowsFromTheRowsTheyReach) {
     CDIBPtr source = Make(40, 50, 24);
-    Fill(source, 11);
+    FillRows(source, 11);
     CDIBPtr whole = RunResample(source, 30, 90, 5, 1);
     ASSERT_TRUE(whole);
     for (const auto& band : {std::pair{0, 45}, std::pair{17, 38}, std::pair{60, 90}}) {
@@ -432,7 +433,7 @@ TEST_F(ResampleTest, ABandTargetGetsItsRowsFromTheRowsTheyReach) {
 
 TEST_F(ResampleTest, LanczosToTwoPixelsWideSwitchesBothAxesToTheBox) {
     CDIBPtr source = Make(8, 8, 24);
-    Fill(source, 5);
+    FillRows(source, 5);
     CDIBPtr lanczos = RunResample(source, 2, 6, 5, 1);
     CDIBPtr box = RunResample(source, 2, 6, 0, 1);
     EXPECT_TRUE(SamePixelRows(lanczos, box));
@@ -458,13 +459,13 @@ TEST_F(ResampleTest, NearestNeighbourTakesRowsRoundedToEven) {
         EXPECT_EQ(out->GetRow(0)[i], rows[i]);
     // Method 8 on colour is Lanczos3.
     CDIBPtr colour = Make(10, 10, 24);
-    Fill(colour, 9);
+    FillRows(colour, 9);
     EXPECT_TRUE(SamePixelRows(RunResample(colour, 4, 4, 8, 1), RunResample(colour, 4, 4, 5, 1)));
 }
 
 TEST_F(ResampleTest, AFailedDrawingFallsBackToLanczosWithOneLineAndKeepsTheCallersMethod) {
     CDIBPtr bgra = Make(20, 12, 32);
-    Fill(bgra, 2);
+    FillRows(bgra, 2);
     CResample filter;
     CResampleParams params;
     params.targetWidth = 7;
@@ -487,7 +488,7 @@ TEST_F(ResampleTest, AFailedDrawingFallsBackToLanczosWithOneLineAndKeepsTheCalle
     EXPECT_TRUE(SamePixelRows(out, RunResample(bgra, 7, 5, 5, 1)));
 
     CDIBPtr bgr = Make(20, 12, 24);
-    Fill(bgr, 2);
+    FillRows(bgr, 2);
     CDebugOutputCapture capture;
     EXPECT_TRUE(filter.Run(bgr, params));
     EXPECT_EQ(capture.Text().find(L"failed to resize"), std::wstring::npos);
@@ -495,7 +496,7 @@ TEST_F(ResampleTest, AFailedDrawingFallsBackToLanczosWithOneLineAndKeepsTheCalle
 
 TEST_F(ResampleTest, RefusalsGiveEmptyResults) {
     CDIBPtr source = Make(16, 16, 32);
-    Fill(source, 4);
+    FillRows(source, 4);
     // Width 0, a target past the size guard (3.2 thousand million bytes), a stopped run.
     EXPECT_FALSE(RunResample(source, 0, 16, 5, 1));
     EXPECT_FALSE(RunResample(source, 40000, 20000, 5, 1));
@@ -580,7 +581,7 @@ TEST_F(ResampleTest, EightRowsAtOnceGiveTheBytesOfOneRowAtATime) {
 
 TEST_F(ResampleTest, ProgressRunsInPercentWithinTheCallersShare) {
     CDIBPtr source = Make(64, 300, 24);
-    Fill(source, 8);
+    FillRows(source, 8);
     CResample filter;
     CResampleParams params;
     params.targetWidth = 50;

@@ -82,15 +82,16 @@ Plane Sharpen(const Plane& rows, int channels) {
     return out;
 }
 
-struct Source {
+struct ScalerSource {
     int bits;
     std::vector<std::vector<std::uint8_t>> rows; // packed as the scaler reads them
     Plane samples;                               // B, G, R per pixel as the scaler sees them
 };
 
 // Random rows of any depth with the samples a colour (or grey) reduction reads from them.
-Source MakeSource(int bits, int w, int h, const RGBQUAD* palette, bool grey, std::mt19937& rng) {
-    Source s{bits, {}, {}};
+ScalerSource MakeSource(int bits, int w, int h, const RGBQUAD* palette, bool grey,
+                        std::mt19937& rng) {
+    ScalerSource s{bits, {}, {}};
     const int stride = (bits * w + 31) / 32 * 4;
     for (int y = 0; y < h; ++y) {
         std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
@@ -125,7 +126,7 @@ Source MakeSource(int bits, int w, int h, const RGBQUAD* palette, bool grey, std
 }
 
 // Pushes every row (the last again until done) and collects the output rows in order.
-Plane PushAll(const Source& s, int w, int tw, int th, bool grey, const RGBQUAD* palette,
+Plane PushAll(const ScalerSource& s, int w, int tw, int th, bool grey, const RGBQUAD* palette,
               int sharpen) {
     CStreamingRowScaler scaler;
     EXPECT_EQ(
@@ -158,7 +159,7 @@ TEST(StreamingRowScalerTest, EveryDepthMatchesTheBoxReferenceWithAndWithoutSharp
                     SCOPED_TRACE(testing::Message()
                                  << bits << " bits, grey " << grey << ", " << z.sw << "x" << z.sh
                                  << " -> " << z.tw << "x" << z.th << ", sharpen " << sharpen);
-                    const Source s = MakeSource(bits, z.sw, z.sh, palette, grey, rng);
+                    const ScalerSource s = MakeSource(bits, z.sw, z.sh, palette, grey, rng);
                     const int channels = grey ? 1 : 3;
                     Plane expected = Reduce(s.samples, channels, z.tw, z.th);
                     if (sharpen)

@@ -8,14 +8,14 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& w) {
+std::string ReaderNarrow(const std::wstring& w) {
     return std::string(w.begin(), w.end());
 }
 
 TEST(TypedParameterReader, DeclarationOrNotTheDocumentReadsAlike) {
     const std::wstring body = SettingsText().Int(L"A", 4).Text();
     for (const std::wstring& text : {body, L"<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body}) {
-        SCOPED_TRACE(Narrow(text));
+        SCOPED_TRACE(ReaderNarrow(text));
         CEITCCXMLParser parser;
         ASSERT_TRUE(parser.Parse(text.c_str()));
         int value = 0;
@@ -68,7 +68,7 @@ TEST(TypedParameterReader, NumbersAreReadAsTheRuntimeReadsThem) {
         {L"", 0, 0.0},       {L"0x10", 0, 0.0},    {L"-infinity", 0, 0.0},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(Narrow(row.text));
+        SCOPED_TRACE(ReaderNarrow(row.text));
         CEITCCXMLParser parser;
         ASSERT_TRUE(parser.Parse(SettingsText()
                                      .Raw(L"int", L"I", row.text)
@@ -101,7 +101,7 @@ TEST(TypedParameterReader, ArraysStoreTheCountAtOnceAndKeepWhatTheyRead) {
         {L"2 inf nan", true, 2, {0, 0, -1, -1}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(Narrow(row.text));
+        SCOPED_TRACE(ReaderNarrow(row.text));
         CEITCCXMLParser parser;
         ASSERT_TRUE(parser.Parse(SettingsText()
                                      .Raw(L"float-array", L"D", row.text)

@@ -14,16 +14,12 @@
 #include "imaging/UnsharpMaskRows.h"
 #include "platform/win/ParallelRows.h"
 #include "tests/imaging/ImagingTestSupport.h"
+#include "tests/imaging/LibraryFilterTestSupport.h"
 
 #include <cmath>
 #include <random>
 
 namespace {
-
-struct ThreadLimit {
-    explicit ThreadLimit(int n) { rfpar::SetThreadLimit(n); }
-    ~ThreadLimit() { rfpar::SetThreadLimit(0); }
-};
 
 // The correction of one sample, written from the rule: below the threshold it grows with the
 // difference, above it falls to nothing at the halo limit.

@@ -34,7 +34,7 @@ std::wstring Describe(const CXMLNode* node) {
     return out;
 }
 
-std::string Narrow(const std::wstring& w) {
+std::string Ascii(const std::wstring& w) {
     return std::string(w.begin(), w.end());
 }
 
@@ -73,12 +73,12 @@ TEST(XMLParser, QuirksOfTheSettingsDialect) {
         {L"<p>1<q/>2</p>", true, L"p{2}(q )"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.text));
+        SCOPED_TRACE(Ascii(c.text));
         qor::CXMLParser parser;
         EXPECT_EQ(parser.Parse(c.text), c.ok);
         if (c.ok) {
             ASSERT_NE(parser.GetRoot(), nullptr);
-            EXPECT_EQ(Narrow(Describe(parser.GetRoot())), Narrow(c.tree));
+            EXPECT_EQ(Ascii(Describe(parser.GetRoot())), Ascii(c.tree));
         } else {
             EXPECT_EQ(parser.GetRoot(), nullptr);
         }
@@ -160,7 +160,7 @@ TEST(XMLNode, VersionAttributeWritingAndReading) {
     } reads[] = {{L"2.0", true, 2, 0},   {L"3", true, 3, 0},     {L"2x", false, 0, 0},
                  {L"1.2.3", true, 1, 2}, {L"1.2x", false, 1, 2}, {L"4.", true, 4, 0}};
     for (const Read& r : reads) {
-        SCOPED_TRACE(Narrow(r.text));
+        SCOPED_TRACE(Ascii(r.text));
         CXMLNode node;
         CXMLNode::AppendAttribute(
             &node, std::make_unique<CXMLAttribute>(CXMLAttribute{L"version", r.text}));
@@ -242,7 +242,7 @@ TEST(XMLNode, FloatArrayReadingRefusesBadInput) {
         {L"<r><A Size=\"3\"><Value Index=\"2\"/></A></r>", true, {7.0f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.text));
+        SCOPED_TRACE(Ascii(c.text));
         qor::CXMLParser parser;
         ASSERT_TRUE(parser.Parse(c.text));
         std::vector<float> values{7.0f}; // entries beyond the old length start at 0

@@ -83,11 +83,6 @@ bool PumpUntil(const std::function<bool()>& done) {
     return false;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A short stereo 16-bit WAV file: a RIFF header and a tenth of a second of a ramp.
 std::string ShortWav() {
     const std::uint32_t frames = 4410, data = frames * 4;
@@ -107,7 +102,7 @@ std::string ShortWav() {
     return bytes;
 }
 
-class RecordingShell : public IAppShellServices {
+class ImportRecordingShell : public IAppShellServices {
 public:
     void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
                           int checkDrives) override {
@@ -216,7 +211,7 @@ protected:
     TempFolder wav;
     ScopedEnv captureWav{"RF_TEST_CAPTURE_WAV", wav.File("take.wav")};
     TempFolder target;
-    RecordingShell shell;
+    ImportRecordingShell shell;
     RecordingWnd parent;
     std::unique_ptr<CAudioRecorderWnd> page;
     HDEVNOTIFY notification = nullptr;

@@ -34,7 +34,7 @@
 
 namespace {
 
-class RecordingShell : public IAppShellServices {
+class CaptionRecordingShell : public IAppShellServices {
 public:
     void ImportMediaFiles(const std::vector<CString>&, int, int, int) override {}
     CString GetThemeSoundFolder() const override { return L""; }
@@ -140,7 +140,7 @@ protected:
     CWinApp app{L"test_library"};
     std::unique_ptr<CTDocument> document;
     std::unique_ptr<CCaptionLibraryWnd> page;
-    RecordingShell shell;
+    CaptionRecordingShell shell;
     RecordingTrackView view;
     KindRecorder observer;
     RecordingWnd parent;

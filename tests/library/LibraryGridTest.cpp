@@ -36,14 +36,14 @@ namespace mt = rf::mfc::test;
 
 namespace {
 
-constexpr POINT kOrigin{40, 30};
+constexpr POINT kGridOrigin{40, 30};
 
-COLORREF Pixel(HWND hwnd, int x, int y) {
+COLORREF ShownPixel(HWND hwnd, int x, int y) {
     const DWORD argb = mt::WindowPixel(hwnd, x, y);
     return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
 
-LPARAM At(int x, int y) {
+LPARAM PointAt(int x, int y) {
     return MAKELPARAM(x, y);
 }
 
@@ -209,8 +209,8 @@ protected:
         CDpiScale::SetScreenDpi(96, 96);
         CUITheme::FillColorTable();
         CreateDIBFactory();
-        ASSERT_TRUE(
-            parent.CreatePopup(RECT{kOrigin.x, kOrigin.y, kOrigin.x + 700, kOrigin.y + 700}));
+        ASSERT_TRUE(parent.CreatePopup(
+            RECT{kGridOrigin.x, kGridOrigin.y, kGridOrigin.x + 700, kGridOrigin.y + 700}));
     }
     void TearDown() override {
         if (window && window->GetSafeHwnd())
@@ -233,18 +233,20 @@ protected:
         window->SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0),
                             reinterpret_cast<LPARAM>(window->GetScrollControl().GetSafeHwnd()));
     }
-    void Wheel(short delta) { window->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, delta), At(0, 0)); }
+    void Wheel(short delta) {
+        window->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, delta), PointAt(0, 0));
+    }
     POINT Inside(int i) const {
         const CRect r = ItemRect(i);
         return POINT{r.left + 10, r.top + 10};
     }
     void Hover(int i) {
         const POINT p = Inside(i);
-        window->SendMessage(WM_MOUSEHOVER, 0, At(p.x, p.y));
+        window->SendMessage(WM_MOUSEHOVER, 0, PointAt(p.x, p.y));
     }
     void MoveTo(int i) {
         const POINT p = Inside(i);
-        window->SendMessage(WM_MOUSEMOVE, 0, At(p.x, p.y));
+        window->SendMessage(WM_MOUSEMOVE, 0, PointAt(p.x, p.y));
     }
 
     RecordingWnd parent;
@@ -302,11 +304,11 @@ TEST_F(LibraryGridTest, ModeBarClicksRunTheCallbackOfANewCurrentButtonOnly) {
     bar.AddButton(10, L"Late", [&calls](CWnd* p, unsigned i) { calls.emplace_back(p, i); });
     EXPECT_TRUE(bar.GetButtons().back()->rect.IsRectEmpty()) << "laid out at the next WM_SIZE";
 
-    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 10));
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointAt(10, 10));
     EXPECT_TRUE(calls.empty()) << "the current button";
-    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(99, 10));
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointAt(99, 10));
     EXPECT_TRUE(calls.empty()) << "beside every button";
-    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(70, 10));
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointAt(70, 10));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].first, &parent);
     EXPECT_EQ(calls[0].second, 9u);
@@ -318,8 +320,8 @@ TEST_F(LibraryGridTest, ModeBarClicksRunTheCallbackOfANewCurrentButtonOnly) {
     EXPECT_EQ(bar.GetCurrentIndex(), 1u);
     EXPECT_EQ(calls.size(), 1u) << "setting the current button runs no callback";
     // The current button is underlined in the accent colour at its bottom.
-    EXPECT_EQ(Pixel(bar.GetSafeHwnd(), 50, 27), CUITheme::GetColor016());
-    EXPECT_EQ(Pixel(bar.GetSafeHwnd(), 10, 27), CUITheme::GetColor040());
+    EXPECT_EQ(ShownPixel(bar.GetSafeHwnd(), 50, 27), CUITheme::GetColor016());
+    EXPECT_EQ(ShownPixel(bar.GetSafeHwnd(), 10, 27), CUITheme::GetColor040());
     bar.DestroyWindow();
 }
 
@@ -344,9 +346,9 @@ TEST_F(LibraryGridTest, APageDrawsItsHeaderAndLaysOutEveryClientEvenAnEmptyOne) 
     ASSERT_FALSE(page.layouts.empty());
     EXPECT_EQ(page.layouts.back(), CRect(0, 0, 200, 300));
     EXPECT_EQ(page.GetHeaderHeight(), 34);
-    EXPECT_EQ(Pixel(page.GetSafeHwnd(), 2, 2), CUITheme::GetColor041());
-    EXPECT_EQ(Pixel(page.GetSafeHwnd(), 2, 33), CUITheme::GetColor027()) << "the header line";
-    EXPECT_EQ(Pixel(page.GetSafeHwnd(), 2, 200), CUITheme::GetColor040());
+    EXPECT_EQ(ShownPixel(page.GetSafeHwnd(), 2, 2), CUITheme::GetColor041());
+    EXPECT_EQ(ShownPixel(page.GetSafeHwnd(), 2, 33), CUITheme::GetColor027()) << "the header line";
+    EXPECT_EQ(ShownPixel(page.GetSafeHwnd(), 2, 200), CUITheme::GetColor040());
     page.MoveWindow(0, 0, 200, 0, TRUE);
     EXPECT_EQ(page.layouts.back(), CRect(0, 0, 200, 0));
     page.DestroyWindow();
@@ -363,7 +365,7 @@ TEST_F(LibraryGridTest, ALongTitleEndsInAnEllipsisInsideTheHeader) {
     int column = -1;
     for (int x = 119; x >= 0 && column < 0; --x)
         for (int y = 0; y < 33; ++y)
-            if (Pixel(hwnd, x, y) != band) {
+            if (ShownPixel(hwnd, x, y) != band) {
                 column = x;
                 break;
             }
@@ -371,7 +373,7 @@ TEST_F(LibraryGridTest, ALongTitleEndsInAnEllipsisInsideTheHeader) {
     int top = 100, bottom = -1;
     for (int x = column - 1; x <= column; ++x)
         for (int y = 0; y < 33; ++y)
-            if (Pixel(hwnd, x, y) != band) {
+            if (ShownPixel(hwnd, x, y) != band) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
@@ -602,17 +604,17 @@ TEST_F(LibraryGridTest, AMissingClipShowsOnlyTheCellBackgroundWhileHovered) {
     std::memset(thumbnail->GetBits(), 0xFF, thumbnail->GetImageSize()); // white, opaque
     item.SetThumbnail(thumbnail);
     const CRect r = item.GetThumbnailRect();
-    EXPECT_EQ(Pixel(window->GetSafeHwnd(), r.left + 40, r.top + 30), RGB(255, 255, 255));
+    EXPECT_EQ(ShownPixel(window->GetSafeHwnd(), r.left + 40, r.top + 30), RGB(255, 255, 255));
     Hover(0);
     clock.WaitForSleeps(1);
     window->Invalidate(TRUE);
-    EXPECT_EQ(Pixel(window->GetSafeHwnd(), r.left + 40, r.top + 30), CUITheme::GetColor067());
-    EXPECT_EQ(Pixel(window->GetSafeHwnd(), r.left + 40, r.bottom), CUITheme::GetColor125())
+    EXPECT_EQ(ShownPixel(window->GetSafeHwnd(), r.left + 40, r.top + 30), CUITheme::GetColor067());
+    EXPECT_EQ(ShownPixel(window->GetSafeHwnd(), r.left + 40, r.bottom), CUITheme::GetColor125())
         << "the animation strip";
     window->SendMessage(WM_MOUSELEAVE, 0, 0);
     item.WaitForPreviewEnd();
     window->Invalidate(TRUE);
-    EXPECT_EQ(Pixel(window->GetSafeHwnd(), r.left + 40, r.top + 30), RGB(255, 255, 255));
+    EXPECT_EQ(ShownPixel(window->GetSafeHwnd(), r.left + 40, r.top + 30), RGB(255, 255, 255));
 }
 
 TEST_F(LibraryGridTest, APreviewDialogKeepsPlayingWhileATilePlaysAndStops) {

@@ -27,7 +27,7 @@ namespace mt = rf::mfc::test;
 
 namespace {
 
-constexpr POINT kOrigin{40, 30};
+constexpr POINT kPagesOrigin{40, 30};
 
 class LibraryPagesTest : public WindowTest {
 protected:
@@ -38,8 +38,8 @@ protected:
         CreateDIBFactory();
         CTransitionLibraryStore::DestroyInstance();
         COverlayLibraryStore::DestroyInstance();
-        ASSERT_TRUE(
-            parent.CreatePopup(RECT{kOrigin.x, kOrigin.y, kOrigin.x + 900, kOrigin.y + 1000}));
+        ASSERT_TRUE(parent.CreatePopup(
+            RECT{kPagesOrigin.x, kPagesOrigin.y, kPagesOrigin.x + 900, kPagesOrigin.y + 1000}));
         ASSERT_TRUE(target.CreatePopup(RECT{950, 100, 1050, 200}));
         ASSERT_TRUE(drop.Register(&target));
     }

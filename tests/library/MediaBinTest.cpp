@@ -45,7 +45,7 @@ void EndModal(HWND hwnd) {
 }
 
 // Records what the views hand to the shell.
-class RecordingShell : public IAppShellServices {
+class BinRecordingShell : public IAppShellServices {
 public:
     void ImportMediaFiles(const std::vector<CString>& paths, int itemFlag, int rememberFolder,
                           int checkDrives) override {
@@ -177,7 +177,7 @@ protected:
 
     CWinApp app{L"test_library"};
     TempFolder folder;
-    RecordingShell shell;
+    BinRecordingShell shell;
     RecordingWnd parent;
     std::unique_ptr<CTDocument> document;
     std::unique_ptr<CMediaBinWnd> page;

@@ -62,9 +62,9 @@ public:
     void* user = nullptr;
 };
 
-class Clip : public CTElement {
+class BarClip : public CTElement {
 public:
-    Clip(CTDocument* document, int begin, int end) : CTElement(nullptr, document) {
+    BarClip(CTDocument* document, int begin, int end) : CTElement(nullptr, document) {
         m_type = kElementImage;
         m_begin = CTimeStamp(begin, 0);
         m_end = CTimeStamp(end, 0);
@@ -93,7 +93,7 @@ protected:
 
     void Place(int begin, int end) {
         auto track = std::dynamic_pointer_cast<CTTrack>(document.GetChildAt(1));
-        auto clip = std::make_shared<Clip>(&document, begin, end);
+        auto clip = std::make_shared<BarClip>(&document, begin, end);
         track->AddChild(clip);
         clip->LayoutOnTrack(CRect(0, 0, 100000, 60));
         document.MoveTo(CTimeStamp());
@@ -455,7 +455,7 @@ TEST_F(PlayerToolBarTest, AButtonTipShowsBelowRightAndGoesOnLeave) {
     SetMainFrameTipWindow(nullptr);
 }
 
-class RecordingShell : public IAppShellServices {
+class BarRecordingShell : public IAppShellServices {
 public:
     void ImportMediaFiles(const std::vector<CString>& paths, int, int, int) override {
         imported.insert(imported.end(), paths.begin(), paths.end());
@@ -533,7 +533,7 @@ protected:
     TempFolder folder;
     std::unique_ptr<ScopedEnv> env;
     std::unique_ptr<COptions> settings;
-    RecordingShell shell;
+    BarRecordingShell shell;
     CTipWindow tip;
     D2DManagerRef manager;
     int boxes = 0;

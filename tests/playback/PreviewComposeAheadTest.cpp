@@ -29,8 +29,8 @@ namespace {
 using rf::playbacktest::BuildEffectTimeline;
 using rf::playbacktest::ComposingPresenter;
 
-const CTimeStamp kLength(1, 15);
-const CTimeStamp kFade(0, 9);
+const CTimeStamp kAheadLength(1, 15);
+const CTimeStamp kAheadFade(0, 9);
 
 std::shared_ptr<CDirect2DContextWrapper> MakeContext() {
     const D2DManagerRef manager = CDirect2DManager::GetInstance();
@@ -69,7 +69,8 @@ protected:
         document->NewDocument();
         document->GetCanvasSettings().width = 320;
         document->GetCanvasSettings().height = 240;
-        ASSERT_TRUE(BuildEffectTimeline(*document, bottom.get(), top.get(), kLength, kFade));
+        ASSERT_TRUE(
+            BuildEffectTimeline(*document, bottom.get(), top.get(), kAheadLength, kAheadFade));
         CPreviewEngine::Create();
         view = std::make_shared<ComposingPresenter>(SIZE{320, 240});
         controller = MakeSharedPreviewController();

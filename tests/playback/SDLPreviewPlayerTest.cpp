@@ -116,7 +116,7 @@ void PumpFor(int ms) {
 }
 
 // Runs the host's messages until the condition holds or ten seconds pass.
-bool PumpUntil(const std::function<bool()>& done) {
+bool PumpPlayerUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -127,14 +127,15 @@ bool PumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
-struct Clip {
+struct WrittenClip {
     std::wstring path;
     bool available = false;
     std::string why;
 };
 
-Clip WriteClip(const TempFolder& folder, const std::string& name, rf::testmedia::MediaSpec spec) {
-    Clip clip;
+WrittenClip WriteClip(const TempFolder& folder, const std::string& name,
+                      rf::testmedia::MediaSpec spec) {
+    WrittenClip clip;
     const std::string path = folder.File(name);
     clip.available = rf::testmedia::WriteMedia(path, spec, &clip.why);
     clip.path = Utf8ToWide(path);
@@ -147,8 +148,8 @@ const TempFolder& Folder() {
 }
 
 // 160 x 120, 45 numbered frames at 30 per second with a tone: 1.5 s.
-const Clip& MovieClip() {
-    static const Clip clip = [] {
+const WrittenClip& MovieClip() {
+    static const WrittenClip clip = [] {
         rf::testmedia::MediaSpec spec;
         spec.frameCount = 45;
         return WriteClip(Folder(), "movie.mp4", spec);
@@ -156,8 +157,8 @@ const Clip& MovieClip() {
     return clip;
 }
 
-const Clip& ToneClip() {
-    static const Clip clip = [] {
+const WrittenClip& ToneClip() {
+    static const WrittenClip clip = [] {
         rf::testmedia::MediaSpec spec;
         spec.container = rf::testmedia::Container::Wav;
         spec.withVideo = false;
@@ -221,7 +222,7 @@ protected:
     static bool Load(CSDLPreviewPlayer& player, Notices& notices, const std::wstring& path) {
         const size_t before = notices.Read([&] { return notices.opened.size(); });
         player.Load(path);
-        return PumpUntil(
+        return PumpPlayerUntil(
             [&] { return notices.Read([&] { return notices.opened.size(); }) > before; });
     }
 
@@ -244,7 +245,7 @@ TEST_F(SDLPreviewPlayerTest, PlaysPictureAndSoundToTheEndAndReportsItOnce) {
 
     player->Play();
     EXPECT_EQ(notices.started, 1);
-    ASSERT_TRUE(PumpUntil([&] { return host.Count(kPreviewEndMessage) > 0; }));
+    ASSERT_TRUE(PumpPlayerUntil([&] { return host.Count(kPreviewEndMessage) > 0; }));
     PumpFor(300);
     EXPECT_EQ(host.Count(kPreviewEndMessage), 1);
     EXPECT_EQ(host.Count(kPreviewSoundUsedMessage), 0); // positions come from the pictures
@@ -278,7 +279,7 @@ TEST_F(SDLPreviewPlayerTest, SoundOnlyReportsUsedBuffersAndSeeksAtThirtyFramesAS
     EXPECT_EQ(player->GetTextureSize().cx, 0);
     EXPECT_EQ(notices.ranges.back(), std::make_pair(0, 29));
     player->Play();
-    ASSERT_TRUE(PumpUntil([&] { return host.Count(kPreviewEndMessage) > 0; }));
+    ASSERT_TRUE(PumpPlayerUntil([&] { return host.Count(kPreviewEndMessage) > 0; }));
     ASSERT_GT(host.Count(kPreviewSoundUsedMessage), 1);
     LPARAM previous = -1;
     for (const auto& [message, frame] : host.messages)
@@ -289,7 +290,7 @@ TEST_F(SDLPreviewPlayerTest, SoundOnlyReportsUsedBuffersAndSeeksAtThirtyFramesAS
     EXPECT_EQ(host.renders, 0); // no frame timer for sound alone
 
     player->Seek(15);
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(PumpPlayerUntil([&] {
         return notices.Read(
             [&] { return !notices.frames.empty() && notices.frames.back().first == 15; });
     }));
@@ -310,27 +311,27 @@ TEST_F(SDLPreviewPlayerTest, SeeksShowTheFrameReportTheEndAndCarryOutOnlyTheNewe
     };
 
     player->Seek(30);
-    ASSERT_TRUE(PumpUntil([&] { return lastFrame() == std::make_pair(30, 0); }));
+    ASSERT_TRUE(PumpPlayerUntil([&] { return lastFrame() == std::make_pair(30, 0); }));
     EXPECT_DOUBLE_EQ(notices.Read([&] { return notices.seconds.back(); }), 1.0);
     const int renders = host.renders;
-    ASSERT_TRUE(PumpUntil([&] { return host.renders > renders; }));
+    ASSERT_TRUE(PumpPlayerUntil([&] { return host.renders > renders; }));
     EXPECT_EQ(ShownNumber(host.GetSafeHwnd(), player->GetDestinationRect(), 0), 30);
     EXPECT_EQ(player->GetCurrentTime().seconds, 1);
     EXPECT_EQ(player->GetCurrentTime().frames, 0);
 
     player->Seek(44); // the last frame: the end is reached
-    ASSERT_TRUE(PumpUntil([&] { return lastFrame() == std::make_pair(44, 0); }));
+    ASSERT_TRUE(PumpPlayerUntil([&] { return lastFrame() == std::make_pair(44, 0); }));
     PumpFor(50);
     EXPECT_EQ(host.Count(kPreviewEndMessage), 1);
     player->Seek(10); // clears it
-    ASSERT_TRUE(PumpUntil([&] { return lastFrame() == std::make_pair(10, 0); }));
+    ASSERT_TRUE(PumpPlayerUntil([&] { return lastFrame() == std::make_pair(10, 0); }));
     PumpFor(50);
     EXPECT_EQ(host.Count(kPreviewEndClearedMessage), 1);
 
     const size_t before = notices.Read([&] { return notices.frames.size(); });
     for (int frame = 5; frame <= 8; ++frame)
         player->Seek(frame);
-    ASSERT_TRUE(PumpUntil([&] { return lastFrame() == std::make_pair(8, 0); }));
+    ASSERT_TRUE(PumpPlayerUntil([&] { return lastFrame() == std::make_pair(8, 0); }));
     PumpFor(100);
     const size_t carriedOut = notices.Read([&] { return notices.frames.size(); }) - before;
     EXPECT_LE(carriedOut, 2u); // the one under way when the others came, then the newest
@@ -368,7 +369,7 @@ TEST_F(SDLPreviewPlayerTest, TurnsARotatedVideoAndKeepsItsAspect) {
     spec.frameCount = 15;
     spec.withSound = false;
     spec.rotation = 90;
-    const Clip clip = WriteClip(Folder(), "turned.mp4", spec);
+    const WrittenClip clip = WriteClip(Folder(), "turned.mp4", spec);
     ASSERT_TRUE(clip.available) << clip.why;
     HostWnd host;
     Notices notices;
@@ -379,12 +380,12 @@ TEST_F(SDLPreviewPlayerTest, TurnsARotatedVideoAndKeepsItsAspect) {
     EXPECT_EQ(player->GetRequestedSize().cx, 160); // the engine is asked for the unturned size
     EXPECT_EQ(player->GetRequestedSize().cy, 120);
     player->Seek(7);
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(PumpPlayerUntil([&] {
         return notices.Read(
             [&] { return !notices.frames.empty() && notices.frames.back().first == 7; });
     }));
     const int renders = host.renders;
-    ASSERT_TRUE(PumpUntil([&] { return host.renders > renders; }));
+    ASSERT_TRUE(PumpPlayerUntil([&] { return host.renders > renders; }));
     const RECT dest = player->GetDestinationRect();
     EXPECT_EQ(dest.left, 87);
     EXPECT_EQ(dest.right, 312);
@@ -399,7 +400,7 @@ TEST_F(SDLPreviewPlayerTest, AVeryLargeVideoIsScaledByOneFactorAndPlaysAtTwelve)
     spec.height = 2160;
     spec.frameCount = 2;
     spec.withSound = false;
-    const Clip clip = WriteClip(Folder(), "large.mp4", spec);
+    const WrittenClip clip = WriteClip(Folder(), "large.mp4", spec);
     ASSERT_TRUE(clip.available) << clip.why;
     HostWnd host;
     Notices notices;
@@ -430,10 +431,10 @@ TEST_F(SDLPreviewPlayerTest, ASecondPlayerTakesTheServiceOverAndTheFirstPlaysAga
     PumpFor(50);
     EXPECT_EQ(videoHost.Count(kPreviewEndMessage), 1); // its host stops and loads again
     sound->Play();
-    ASSERT_TRUE(PumpUntil([&] { return soundHost.Count(kPreviewEndMessage) > 0; }));
+    ASSERT_TRUE(PumpPlayerUntil([&] { return soundHost.Count(kPreviewEndMessage) > 0; }));
 
     video->Play(); // opens its file again
-    ASSERT_TRUE(PumpUntil([&] { return videoHost.Count(kPreviewEndMessage) > 1; }))
+    ASSERT_TRUE(PumpPlayerUntil([&] { return videoHost.Count(kPreviewEndMessage) > 1; }))
         << video->GetErrorCode() << " frames " << videoNotices.frames.size() << " opened "
         << videoNotices.opened.size() << " stopped " << video->IsStopped();
     EXPECT_EQ(videoNotices.Read([&] { return videoNotices.opened; }), (std::vector<int>{1, 1}));

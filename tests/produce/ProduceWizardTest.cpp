@@ -162,7 +162,7 @@ protected:
     const CString programFolder{RF_TEST_PROGRAM_DIR};
 };
 
-CProfileParamList List(std::vector<CString> values, int current) {
+CProfileParamList ParamList(std::vector<CString> values, int current) {
     CProfileParamList list;
     list.values = std::move(values);
     list.current = list.defaultIndex = current;
@@ -408,14 +408,14 @@ TEST_F(ProduceWizardTest, EscapeInAFieldOfEveryPageCancelsAndEnterMovesOn) {
 TEST_F(ProduceWizardTest, BuildProduceSettingsReadsTheChosenEntries) {
     CProfileParams base;
     base.fileExt = L"MP4";
-    base.videoCodecs = List({L"H264", L"HEVC"}, 1);
-    base.videoBitrates = List({L"8000", L"12000kbps"}, 1);
-    base.frameRates = List({L"29.97"}, 0);
-    base.audioCodecs = List({L"AAC"}, 0);
-    base.audioSampleRates = List({L"44100"}, 0);
-    base.audioChannels = List({L"2"}, 0);
-    base.audioBitrates = List({L"-192"}, 0);
-    base.frameSizes = List({L"1280x720", L"480x270(GIF)", L"junk"}, 1);
+    base.videoCodecs = ParamList({L"H264", L"HEVC"}, 1);
+    base.videoBitrates = ParamList({L"8000", L"12000kbps"}, 1);
+    base.frameRates = ParamList({L"29.97"}, 0);
+    base.audioCodecs = ParamList({L"AAC"}, 0);
+    base.audioSampleRates = ParamList({L"44100"}, 0);
+    base.audioChannels = ParamList({L"2"}, 0);
+    base.audioBitrates = ParamList({L"-192"}, 0);
+    base.frameSizes = ParamList({L"1280x720", L"480x270(GIF)", L"junk"}, 1);
     base.loopCount = 3;
     const struct {
         const char* what;
@@ -431,12 +431,12 @@ TEST_F(ProduceWizardTest, BuildProduceSettingsReadsTheChosenEntries) {
         {"split at the last x", [](CProfileParams& p) { p.frameSizes.current = -1; }, L"1280x720x5",
          1280, 5, 2},
         {"no digits give 0", [](CProfileParams& p) { p.frameSizes.current = 2; }, L"", 0, 0, 2},
-        {"5.1 is six channels", [](CProfileParams& p) { p.audioChannels = List({L"5.1"}, 0); }, L"",
+        {"5.1 is six channels", [](CProfileParams& p) { p.audioChannels = ParamList({L"5.1"}, 0); },
+         L"", 480, 270, 6},
+        {"in any case", [](CProfileParams& p) { p.audioChannels = ParamList({L"5.1"}, 0); }, L"",
          480, 270, 6},
-        {"in any case", [](CProfileParams& p) { p.audioChannels = List({L"5.1"}, 0); }, L"", 480,
-         270, 6},
         {"a chosen index outside the list gives 0",
-         [](CProfileParams& p) { p.audioChannels = List({L"2"}, 4); }, L"", 480, 270, 0},
+         [](CProfileParams& p) { p.audioChannels = ParamList({L"2"}, 4); }, L"", 480, 270, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -11,13 +11,14 @@ using namespace rf::test;
 
 namespace {
 
-constexpr const char* kTokenPath = "/oauth/access_token";
+constexpr const char* kVimeoTokenPath = "/oauth/access_token";
 constexpr const char* kTusPath = "/files/abc";
 constexpr unsigned long long kPiece = CVimeoUploader::kPieceSize;
 
-ScriptedAnswer TokenAnswer(std::string body = "{\"access_token\":\"token-0815\",\"token_type\":"
-                                              "\"bearer\",\"scope\":\"public upload\"}") {
-    return ReplyTo(kTokenPath, 200, "OK", std::move(body));
+ScriptedAnswer
+VimeoTokenAnswer(std::string body = "{\"access_token\":\"token-0815\",\"token_type\":"
+                                    "\"bearer\",\"scope\":\"public upload\"}") {
+    return ReplyTo(kVimeoTokenPath, 200, "OK", std::move(body));
 }
 
 ScriptedAnswer AccountAnswer(unsigned long long free) {
@@ -51,7 +52,7 @@ protected:
     }
     // Everything up to the file, for a file of `size` bytes.
     void ScriptPreparation(unsigned long long size) {
-        local.server.Script(TokenAnswer());
+        local.server.Script(VimeoTokenAnswer());
         local.server.Script(AccountAnswer(size));
         local.server.Script(VideoAnswer());
         local.server.Script(TagsAnswer());
@@ -101,7 +102,7 @@ TEST_F(VimeoUploaderTest, TheWholeSequenceSendsItsExactRequestsAndTheFileInTusPi
         ASSERT_EQ(all.size(), before + 4 + row.pieces);
         const RecordedRequest& token = all[before];
         EXPECT_EQ(token.method, "POST");
-        EXPECT_EQ(token.target, kTokenPath);
+        EXPECT_EQ(token.target, kVimeoTokenPath);
         EXPECT_EQ(token.body, "grant_type=authorization_code&code=code-4711&redirect_uri="
                               "https%3A%2F%2Fvid.test%2Fsigned-in");
         EXPECT_EQ(token.Header("Host"), "api.vid.test");
@@ -208,7 +209,7 @@ TEST_F(VimeoUploaderTest, TheFreeSpaceIsComparedIn64BitsAndAnAnswerWithoutItIsRe
         SCOPED_TRACE(row.name);
         callback = RecordingCallback();
         const std::size_t before = local.server.Requests().size();
-        local.server.Script(TokenAnswer());
+        local.server.Script(VimeoTokenAnswer());
         local.server.Script(ReplyTo("/me", 200, "OK", row.account));
         // Where the space suffices, the video's creation is refused to end the run.
         if (row.code == 0)
@@ -233,33 +234,33 @@ TEST_F(VimeoUploaderTest, EachStepsFailureEndsTheUploadWithItsCodeAndText) {
     ExpectOutcomes(
         {
             {"token refused",
-             {ReplyTo(kTokenPath, 401, "Unauthorized")},
+             {ReplyTo(kVimeoTokenPath, 401, "Unauthorized")},
              2,
              L"Invalid Request Param.",
              1,
              L""},
             {"daily limit",
-             {TokenAnswer(), AccountAnswer(1000),
+             {VimeoTokenAnswer(), AccountAnswer(1000),
               ReplyTo("/me/videos", 403, "Forbidden", "{\"error\":\"x\",\"error_code\":4102}")},
              7,
              L"You've hit your maximum number of uploads for today.",
              3,
              L""},
             {"another refusal",
-             {TokenAnswer(), AccountAnswer(1000),
+             {VimeoTokenAnswer(), AccountAnswer(1000),
               ReplyTo("/me/videos", 403, "Forbidden For You", "{\"error_code\":8003}")},
              2,
              L"Forbidden For You",
              3,
              L""},
             {"a refusal without a body",
-             {TokenAnswer(), AccountAnswer(1000), ReplyTo("/me/videos", 403, "Forbidden")},
+             {VimeoTokenAnswer(), AccountAnswer(1000), ReplyTo("/me/videos", 403, "Forbidden")},
              2,
              L"Forbidden",
              3,
              L""},
             {"tags refused",
-             {TokenAnswer(), AccountAnswer(1000), VideoAnswer(),
+             {VimeoTokenAnswer(), AccountAnswer(1000), VideoAnswer(),
               ReplyTo("/videos/123/tags", 400, "Bad Tag")},
              2,
              L"Invalid Request Param.",
@@ -267,14 +268,14 @@ TEST_F(VimeoUploaderTest, EachStepsFailureEndsTheUploadWithItsCodeAndText) {
              L"https://vid.test/123"},
             // The creation's answer names no token: everything up to the file runs, then it ends.
             {"token missing",
-             {TokenAnswer("{\"error\":\"invalid_grant\"}"), AccountAnswer(1000), VideoAnswer(),
+             {VimeoTokenAnswer("{\"error\":\"invalid_grant\"}"), AccountAnswer(1000), VideoAnswer(),
               TagsAnswer()},
              10,
              L"Authentication failed.",
              4,
              L"https://vid.test/123"},
             {"upload address on another host",
-             {TokenAnswer(), AccountAnswer(1000),
+             {VimeoTokenAnswer(), AccountAnswer(1000),
               VideoAnswer("https://vid.test/123", "https://elsewhere.test/files/abc"),
               TagsAnswer()},
              2,
@@ -283,14 +284,14 @@ TEST_F(VimeoUploaderTest, EachStepsFailureEndsTheUploadWithItsCodeAndText) {
              L"https://vid.test/123"},
             // A link off the public site is neither shown nor made into the tags path.
             {"link on another site",
-             {TokenAnswer(), AccountAnswer(1000), VideoAnswer("file:///etc/passwd"),
+             {VimeoTokenAnswer(), AccountAnswer(1000), VideoAnswer("file:///etc/passwd"),
               ReplyTo("/videos/tags", 200, "OK"), PieceAnswer()},
              0,
              L"",
              5,
              L""},
             {"last piece refused",
-             {TokenAnswer(), AccountAnswer(1000), VideoAnswer(), TagsAnswer(),
+             {VimeoTokenAnswer(), AccountAnswer(1000), VideoAnswer(), TagsAnswer(),
               PieceAnswer(412, "Precondition Failed")},
              5,
              L"Response error.",
@@ -319,7 +320,7 @@ TEST_F(VimeoUploaderTest, ThePasswordIsSentOnlyForThePasswordView) {
         callback = RecordingCallback();
         settings.categoryOrPrivacy = row.view;
         settings.password = L"pass-2718";
-        local.server.Script(TokenAnswer());
+        local.server.Script(VimeoTokenAnswer());
         local.server.Script(AccountAnswer(1000));
         local.server.Script(ReplyTo("/me/videos", 500, "Stop"));
         Upload();

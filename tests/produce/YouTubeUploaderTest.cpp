@@ -9,7 +9,7 @@ using namespace rf::test;
 
 namespace {
 
-constexpr const char* kTokenPath = "/o/oauth2/token";
+constexpr const char* kYouTubeTokenPath = "/o/oauth2/token";
 constexpr const char* kSessionPath = "/upload/youtube/v3/videos";
 constexpr const char* kSessionTarget =
     "/upload/youtube/v3/videos?uploadType=resumable&part=snippet,status,contentDetails";
@@ -17,9 +17,9 @@ constexpr const char* kFilePath = "/upload/youtube/v3/videos/session";
 constexpr const char* kLocation =
     "https://api.tube.test/upload/youtube/v3/videos/session?upload_id=U-77&part=x";
 
-ScriptedAnswer TokenAnswer(std::string body = "{\n \"access_token\" : \"token-0815\",\n "
-                                              "\"token_type\" : \"Bearer\"\n}") {
-    return ReplyTo(kTokenPath, 200, "OK", std::move(body));
+ScriptedAnswer YouTubeTokenAnswer(std::string body = "{\n \"access_token\" : \"token-0815\",\n "
+                                                     "\"token_type\" : \"Bearer\"\n}") {
+    return ReplyTo(kYouTubeTokenPath, 200, "OK", std::move(body));
 }
 
 ScriptedAnswer SessionAnswer(std::string location = kLocation) {
@@ -41,7 +41,7 @@ protected:
         settings.keywords = L"sea,boat";
     }
     void ScriptWholeUpload() {
-        local.server.Script(TokenAnswer());
+        local.server.Script(YouTubeTokenAnswer());
         local.server.Script(SessionAnswer());
         local.server.Script(FileAnswer());
     }
@@ -79,7 +79,7 @@ TEST_F(YouTubeUploaderTest, TheWholeSequenceSendsItsExactRequestsAndEndsWithTheW
         ASSERT_EQ(all.size(), before + 3);
         const RecordedRequest& token = all[before];
         EXPECT_EQ(token.method, "POST");
-        EXPECT_EQ(token.target, kTokenPath);
+        EXPECT_EQ(token.target, kYouTubeTokenPath);
         EXPECT_EQ(token.body, "code=code-4711&client_id=tube-client-4711&client_secret="
                               "tube_secret_0123456789ab&redirect_uri=urn%3Aietf%3Awg%3Aoauth%3A2.0%"
                               "3Aoob&grant_type=authorization_code");
@@ -159,57 +159,57 @@ TEST_F(YouTubeUploaderTest, EachStepsFailureEndsTheUploadWithItsCodeAndText) {
     ExpectOutcomes(
         {
             {"token refused",
-             {ReplyTo(kTokenPath, 400, "Bad Request")},
+             {ReplyTo(kYouTubeTokenPath, 400, "Bad Request")},
              2,
              L"Invalid Request Param.",
              1,
              L""},
             // The sign-in's answer carries no token: the session step still runs, then it ends.
             {"token missing",
-             {TokenAnswer("{\"error\":\"invalid_grant\"}"), SessionAnswer()},
+             {YouTubeTokenAnswer("{\"error\":\"invalid_grant\"}"), SessionAnswer()},
              10,
              L"Authentication failed.",
              2,
              L""},
             {"token with a line break",
-             {TokenAnswer("{\"access_token\":\"a\r\nX-Injected: 1\"}"), SessionAnswer()},
+             {YouTubeTokenAnswer("{\"access_token\":\"a\r\nX-Injected: 1\"}"), SessionAnswer()},
              10,
              L"Authentication failed.",
              2,
              L""},
             {"session refused with the service's text",
-             {TokenAnswer(), noSuchChannel},
+             {YouTubeTokenAnswer(), noSuchChannel},
              6,
              L"Unauthorized: No Channel",
              2,
              L""},
             {"session leading to another host",
-             {TokenAnswer(), SessionAnswer("https://elsewhere.test/upload?upload_id=U")},
+             {YouTubeTokenAnswer(), SessionAnswer("https://elsewhere.test/upload?upload_id=U")},
              9,
              L"Internet Connection Error.",
              2,
              L""},
             {"session without an address",
-             {TokenAnswer(), SessionAnswer("")},
+             {YouTubeTokenAnswer(), SessionAnswer("")},
              9,
              L"Internet Connection Error.",
              2,
              L""},
             {"file refused",
-             {TokenAnswer(), SessionAnswer(), ReplyTo(kFilePath, 503, "Unavailable")},
+             {YouTubeTokenAnswer(), SessionAnswer(), ReplyTo(kFilePath, 503, "Unavailable")},
              5,
              L"No response.",
              3,
              L""},
             // Taken as done, without a link: the window then hides its link.
             {"file answer without an id",
-             {TokenAnswer(), SessionAnswer(), FileAnswer("{\"kind\":\"youtube#video\"}")},
+             {YouTubeTokenAnswer(), SessionAnswer(), FileAnswer("{\"kind\":\"youtube#video\"}")},
              0,
              L"",
              3,
              L""},
             {"file answer with an id that is no plain id",
-             {TokenAnswer(), SessionAnswer(), FileAnswer("{\"id\":\"x&list=../y\"}")},
+             {YouTubeTokenAnswer(), SessionAnswer(), FileAnswer("{\"id\":\"x&list=../y\"}")},
              0,
              L"",
              3,
@@ -228,7 +228,7 @@ TEST_F(YouTubeUploaderTest, ARefusedConnectionIsAnInternetError) {
 
 TEST_F(YouTubeUploaderTest, AConnectionDroppedWhileTheFileIsSentIsAnAbortedTransfer) {
     MakeFile(12u << 20);
-    local.server.Script(TokenAnswer());
+    local.server.Script(YouTubeTokenAnswer());
     local.server.Script(SessionAnswer());
     ScriptedAnswer drop = ReplyTo(kFilePath, 200, "OK");
     drop.action = ScriptedAnswer::Action::DropAfterHeaders;
@@ -241,7 +241,7 @@ TEST_F(YouTubeUploaderTest, AConnectionDroppedWhileTheFileIsSentIsAnAbortedTrans
 
 TEST_F(YouTubeUploaderTest, AFileRequestThatCannotStartInTimeEndsAfterTheStartLimit) {
     MakeFile(1000);
-    local.server.Script(TokenAnswer());
+    local.server.Script(YouTubeTokenAnswer());
     local.server.Script(SessionAnswer());
     // Once the session request is in, no later handshake ends: the file request's start stalls.
     // (Waits ask the question too, so its number says nothing about the step.)
@@ -285,7 +285,7 @@ TEST_F(YouTubeUploaderTest, ACancelAfterTheSignInSendsNothingMore) {
 
 TEST_F(YouTubeUploaderTest, AFileAbove4GiBDeclaresItsFullSizeInBothRequests) {
     MakeSparseFile(5ull << 30);
-    local.server.Script(TokenAnswer());
+    local.server.Script(YouTubeTokenAnswer());
     local.server.Script(SessionAnswer());
     ScriptedAnswer tooLarge = ReplyTo(kFilePath, 413, "Too Large");
     tooLarge.action = ScriptedAnswer::Action::AnswerEarly;

@@ -5,14 +5,14 @@ namespace {
 
 using Ranges = CAnimationPropertyController::Ranges;
 
-struct Span2 {
+struct ChangeSpan {
     int begin; // milliseconds
     int end;
 };
 
-std::string SpansOf(const std::vector<Span2>& spans) {
+std::string SpansOf(const std::vector<ChangeSpan>& spans) {
     std::string out;
-    for (const Span2& s : spans)
+    for (const ChangeSpan& s : spans)
         out += SpanOf(Ms(s.begin), Ms(s.end));
     return out;
 }
@@ -26,9 +26,9 @@ std::shared_ptr<CFreezeFrameProperty> Freeze(CTimeStamp begin, CTimeStamp end) {
 
 class AnimationChangesTest : public PropertyTest {
 protected:
-    void Fill(const std::vector<Span2>& spans) {
+    void Fill(const std::vector<ChangeSpan>& spans) {
         clip = std::make_unique<TestElement>(1, Sec(0), Sec(20));
-        for (const Span2& s : spans)
+        for (const ChangeSpan& s : spans)
             animations().AddRange(MakeRange(clip->Controller(), Ms(s.begin), Ms(s.end)));
     }
     CAnimationPropertyController& animations() {
@@ -41,8 +41,8 @@ protected:
 
 struct FreezeCase {
     const char* name;
-    std::vector<Span2> ranges;
-    std::vector<Span2> after;
+    std::vector<ChangeSpan> ranges;
+    std::vector<ChangeSpan> after;
     size_t removed;
 };
 
@@ -148,7 +148,7 @@ TEST_F(AnimationChangesTest, LocatingFindsTheFreezeAtOrBeforeEachEnd) {
     const std::vector<std::shared_ptr<CFreezeFrameProperty>> freezes = {Freeze(Sec(1), Sec(2)),
                                                                         Freeze(Sec(4), Sec(5))};
     struct Case {
-        Span2 range;
+        ChangeSpan range;
         int beginIndex, beginInside, endIndex, endInside;
         bool found;
     };
@@ -174,9 +174,9 @@ TEST_F(AnimationChangesTest, LocatingFindsTheFreezeAtOrBeforeEachEnd) {
 TEST_F(AnimationChangesTest, AChangedFreezeLengthMovesAndStretchesRanges) {
     struct Case {
         const char* name;
-        std::vector<Span2> ranges;
+        std::vector<ChangeSpan> ranges;
         int newEnd;
-        std::vector<Span2> after;
+        std::vector<ChangeSpan> after;
     };
     const Case cases[] = {
         {"spanning the old end grows", {{4000, 7000}}, 6000, {{4000, 8000}}},

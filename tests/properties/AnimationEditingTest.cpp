@@ -4,15 +4,15 @@ namespace {
 
 using Ranges = CAnimationPropertyController::Ranges;
 
-struct Span2 {
+struct EditSpan {
     int begin; // milliseconds
     int end;
 };
 
 class AnimationEditingTest : public PropertyTest {
 protected:
-    void Fill(std::initializer_list<Span2> spans) {
-        for (const Span2& s : spans)
+    void Fill(std::initializer_list<EditSpan> spans) {
+        for (const EditSpan& s : spans)
             animations().AddRange(MakeRange(clip->Controller(), Ms(s.begin), Ms(s.end)));
     }
     void MakeClip(int beginMs, int endMs) {
@@ -37,10 +37,10 @@ protected:
 TEST_F(AnimationEditingTest, DroppedPresetsLandBetweenTheRanges) {
     struct Case {
         const char* name;
-        std::vector<Span2> ranges;
+        std::vector<EditSpan> ranges;
         int end;
         bool accepted;
-        Span2 lands;
+        EditSpan lands;
     };
     const Case cases[] = {
         {"end inside a range moves to its end", {{2000, 4000}}, 3000, true, {4000, 5000}},
@@ -57,7 +57,7 @@ TEST_F(AnimationEditingTest, DroppedPresetsLandBetweenTheRanges) {
         SCOPED_TRACE(c.name);
         clip = std::make_unique<TestElement>(1, Sec(0), Sec(10));
         clip->Place(0, 0, 1000, 40);
-        for (const Span2& s : c.ranges)
+        for (const EditSpan& s : c.ranges)
             animations().AddRange(MakeRange(clip->Controller(), Ms(s.begin), Ms(s.end)));
         const bool accepted = clip->Controller().PreviewAnimationDrop(0, Ms(c.end));
         EXPECT_EQ(accepted, c.accepted);
@@ -161,7 +161,7 @@ TEST_F(AnimationEditingTest, MovesStopAtTheClipAndAtOtherRanges) {
         const char* name;
         int clipBegin;
         int inPoint;
-        std::vector<Span2> ranges;
+        std::vector<EditSpan> ranges;
         std::vector<int> moving;
         int delta;
         bool accepted;
@@ -202,7 +202,7 @@ TEST_F(AnimationEditingTest, MovesStopAtTheClipAndAtOtherRanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clip = std::make_unique<TestElement>(1, Ms(c.clipBegin), Ms(c.clipBegin + 10000));
-        for (const Span2& s : c.ranges)
+        for (const EditSpan& s : c.ranges)
             animations().AddRange(MakeRange(clip->Controller(), Ms(s.begin), Ms(s.end)));
         clip->SetInPoint(Ms(c.inPoint));
         Ranges moving;
@@ -229,11 +229,11 @@ TEST_F(AnimationEditingTest, ShiftRangesMovesAndRefreshesRelativeTimes) {
 TEST_F(AnimationEditingTest, PastedBlocksEndAtThePlayheadOrStartTheGap) {
     struct Case {
         const char* name;
-        std::vector<Span2> existing;
-        std::vector<Span2> pasted;
+        std::vector<EditSpan> existing;
+        std::vector<EditSpan> pasted;
         int playhead;
         bool fits;
-        std::vector<Span2> lands;
+        std::vector<EditSpan> lands;
         int playheadAfter;
     };
     const Case cases[] = {
@@ -264,10 +264,10 @@ TEST_F(AnimationEditingTest, PastedBlocksEndAtThePlayheadOrStartTheGap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clip = std::make_unique<TestElement>(1, Sec(0), Sec(10));
-        for (const Span2& s : c.existing)
+        for (const EditSpan& s : c.existing)
             animations().AddRange(MakeRange(clip->Controller(), Ms(s.begin), Ms(s.end)));
         Ranges pasted;
-        for (const Span2& s : c.pasted)
+        for (const EditSpan& s : c.pasted)
             pasted.push_back(MakeRange(clip->Controller(), Ms(s.begin), Ms(s.end)));
         EXPECT_EQ(animations().CanPaste(pasted, Ms(c.playhead)), c.fits);
         if (!c.fits)
@@ -276,7 +276,7 @@ TEST_F(AnimationEditingTest, PastedBlocksEndAtThePlayheadOrStartTheGap) {
         animations().Paste(pasted, t);
         EXPECT_EQ(t, Ms(c.playheadAfter));
         std::string expected;
-        for (const Span2& s : c.lands)
+        for (const EditSpan& s : c.lands)
             expected += SpanOf(Ms(s.begin), Ms(s.end));
         std::string seen;
         for (const auto& range : pasted)

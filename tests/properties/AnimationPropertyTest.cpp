@@ -296,15 +296,15 @@ TEST_F(AnimationPropertyTest, BeginMoveKeepsTheGrabTimeAndItsDistances) {
 
 // --- drawing ------------------------------------------------------------------------------------
 
-constexpr COLORREF kPaper = RGB(255, 255, 255);
+constexpr COLORREF kWhitePaper = RGB(255, 255, 255);
 
 // What a colour at the alpha gives over the white paper.
-COLORREF OverPaper(COLORREF colour, int alpha) {
+COLORREF OverWhite(COLORREF colour, int alpha) {
     const auto mix = [alpha](int c) { return (c * alpha + 255 * (255 - alpha) + 127) / 255; };
     return RGB(mix(GetRValue(colour)), mix(GetGValue(colour)), mix(GetBValue(colour)));
 }
 
-bool Near(COLORREF a, COLORREF b) {
+bool NearColour(COLORREF a, COLORREF b) {
     return std::abs(GetRValue(a) - GetRValue(b)) <= 3 &&
            std::abs(GetGValue(a) - GetGValue(b)) <= 3 && std::abs(GetBValue(a) - GetBValue(b)) <= 3;
 }
@@ -318,7 +318,7 @@ protected:
         dc.CreateCompatibleDC(nullptr);
         bitmap.CreateCompatibleBitmap(&dc, 1100, 120);
         previous = dc.SelectObject(&bitmap);
-        dc.FillSolidRect(0, 0, 1100, 120, kPaper);
+        dc.FillSolidRect(0, 0, 1100, 120, kWhitePaper);
         clip.Place(0, 0, 1000, 40);
         range->CalcLayout(clip.GetBodyRect());
     }
@@ -328,7 +328,7 @@ protected:
     }
     void ExpectNear(int x, int y, COLORREF expected) {
         const COLORREF seen = dc.GetPixel(x, y);
-        EXPECT_TRUE(Near(seen, expected))
+        EXPECT_TRUE(NearColour(seen, expected))
             << x << ", " << y << ": " << std::hex << seen << " not " << expected;
     }
 
@@ -341,33 +341,33 @@ protected:
 
 TEST_F(AnimationBarDrawTest, APlainBarShowsTheBarAndHandleColours) {
     ASSERT_TRUE(range->Draw(dc, POINT{0, 0}));
-    ExpectNear(300, 66, OverPaper(CUITheme::GetColor140(), 179));
-    ExpectNear(390, 66, OverPaper(CUITheme::GetColor140(), 179));
-    ExpectNear(403, 66, OverPaper(CUITheme::GetColor142(), 179));
-    ExpectNear(300, 61, kPaper);
-    ExpectNear(390, 59, kPaper);
-    ExpectNear(410, 66, kPaper);
+    ExpectNear(300, 66, OverWhite(CUITheme::GetColor140(), 179));
+    ExpectNear(390, 66, OverWhite(CUITheme::GetColor140(), 179));
+    ExpectNear(403, 66, OverWhite(CUITheme::GetColor142(), 179));
+    ExpectNear(300, 61, kWhitePaper);
+    ExpectNear(390, 59, kWhitePaper);
+    ExpectNear(410, 66, kWhitePaper);
 }
 
 TEST_F(AnimationBarDrawTest, ASelectedBarAndAMarkedKeyTakeTheirColours) {
     range->SetSelected(1);
     range->SetKeyMarked(1);
     ASSERT_TRUE(range->Draw(dc, POINT{0, 0}));
-    ExpectNear(300, 66, OverPaper(CUITheme::GetColor141(), 179));
-    ExpectNear(403, 66, OverPaper(CUITheme::GetColor143(), 179));
+    ExpectNear(300, 66, OverWhite(CUITheme::GetColor141(), 179));
+    ExpectNear(403, 66, OverWhite(CUITheme::GetColor143(), 179));
 }
 
 TEST_F(AnimationBarDrawTest, NothingIsDrawnOutsideTheClip) {
     clip.Place(350, 0, 650, 40);
     ASSERT_TRUE(range->Draw(dc, POINT{0, 0}));
-    ExpectNear(300, 66, kPaper);
-    ExpectNear(390, 66, OverPaper(CUITheme::GetColor140(), 179));
+    ExpectNear(300, 66, kWhitePaper);
+    ExpectNear(390, 66, OverWhite(CUITheme::GetColor140(), 179));
 }
 
 TEST_F(AnimationBarDrawTest, TheOriginShiftsTheBar) {
     ASSERT_TRUE(range->Draw(dc, POINT{100, 10}));
-    ExpectNear(200, 56, OverPaper(CUITheme::GetColor140(), 179));
-    ExpectNear(300, 66, kPaper);
+    ExpectNear(200, 56, OverWhite(CUITheme::GetColor140(), 179));
+    ExpectNear(300, 66, kWhitePaper);
 }
 
 } // namespace

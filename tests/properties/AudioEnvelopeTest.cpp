@@ -22,14 +22,9 @@
 
 namespace {
 
-std::string Show(const CTimeStamp& t) {
-    return std::to_string(t.seconds) + ":" + std::to_string(t.frames) + ":" +
-           std::to_string(t.thousandths) + "@" + std::to_string(t.rate);
-}
-
-class FixedProber : public IMediaProber {
+class EnvelopeProber : public IMediaProber {
 public:
-    explicit FixedProber(double seconds) : m_seconds(seconds) {}
+    explicit EnvelopeProber(double seconds) : m_seconds(seconds) {}
     bool Probe(const CMediaInfo&, CMediaProbeResult& out) override {
         out.duration = m_seconds;
         out.hasAudio = true;
@@ -41,19 +36,19 @@ private:
 };
 
 // A sound item of the given length over a real (empty) file.
-class ProbedSound {
+class EnvelopeSound {
 public:
-    explicit ProbedSound(double seconds) {
+    explicit EnvelopeSound(double seconds) {
         char name[] = "/tmp/rf_envelope_XXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0)
             close(fd);
         m_path = name;
         m_info = std::make_unique<CAudioInfo>(CString(m_path.c_str()));
-        FixedProber prober(seconds);
+        EnvelopeProber prober(seconds);
         m_info->ProbeWith(prober);
     }
-    ~ProbedSound() { std::remove(m_path.c_str()); }
+    ~EnvelopeSound() { std::remove(m_path.c_str()); }
     CMediaInfo* Get() const { return m_info.get(); }
 
 private:
@@ -290,7 +285,7 @@ struct PointDragCase {
 };
 
 TEST_F(AudioEnvelopeTest, PointDragCases) {
-    ProbedSound media(60.0);
+    EnvelopeSound media(60.0);
     const PointDragCase cases[] = {
         {"180 % locks onto 100 %", 1, 0, {300, 32}, Sec(3), 100, 40},
         {"Shift keeps 180 %", 1, MK_SHIFT, {300, 32}, Sec(3), 180, 32},

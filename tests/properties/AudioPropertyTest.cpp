@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string Show(const CTimeStamp& t) {
-    return std::to_string(t.seconds) + ":" + std::to_string(t.frames) + ":" +
-           std::to_string(t.thousandths) + "@" + std::to_string(t.rate);
-}
-
 struct Expected {
     CTimeStamp time;
     int percent;
@@ -38,9 +33,9 @@ void ExpectEnvelope(const CAudioProperty& property, const std::vector<Expected>&
     }
 }
 
-class FixedProber : public IMediaProber {
+class FixedLengthProber : public IMediaProber {
 public:
-    explicit FixedProber(double seconds) : m_seconds(seconds) {}
+    explicit FixedLengthProber(double seconds) : m_seconds(seconds) {}
     bool Probe(const CMediaInfo&, CMediaProbeResult& out) override {
         out.duration = m_seconds;
         out.hasAudio = true;
@@ -76,7 +71,7 @@ public:
             close(fd);
         m_path = name;
         m_info = std::make_unique<CAudioInfo>(CString(m_path.c_str()));
-        FixedProber prober(seconds);
+        FixedLengthProber prober(seconds);
         m_info->ProbeWith(prober);
     }
     ~ProbedAudio() { std::remove(m_path.c_str()); }

@@ -11,11 +11,11 @@
 
 namespace {
 
-std::string Show(const CTimeStamp& t) {
+std::string SecondsFrames(const CTimeStamp& t) {
     return std::to_string(t.seconds) + ":" + std::to_string(t.frames);
 }
 std::string Span(const std::shared_ptr<CBehaviorData>& phase) {
-    return phase ? Show(phase->phaseBegin) + "-" + Show(phase->phaseEnd) : "none";
+    return phase ? SecondsFrames(phase->phaseBegin) + "-" + SecondsFrames(phase->phaseEnd) : "none";
 }
 
 std::shared_ptr<CBehaviorData> Preset(int id, int type, float duration, float speed,

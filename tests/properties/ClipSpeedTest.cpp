@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Show(const CTimeStamp& t) {
+std::string ShowWithoutRate(const CTimeStamp& t) {
     return std::to_string(t.seconds) + ":" + std::to_string(t.frames) + ":" +
            std::to_string(t.thousandths);
 }
@@ -87,10 +87,10 @@ TEST_F(ClipSpeedTest, SetSpeedRoundsToWholeFrames) {
         auto clip = AddClip(Sec(20), Sec(20).Plus(c.length));
         auto speed = GiveSpeed(*clip);
         speed->SetSpeed(c.factor, c.keepBegin);
-        EXPECT_EQ(Show(clip->GetBegin()), c.begin);
-        EXPECT_EQ(Show(clip->GetEnd()), c.end);
-        EXPECT_EQ(Show(speed->m_begin), c.begin);
-        EXPECT_EQ(Show(speed->m_end), c.end);
+        EXPECT_EQ(ShowWithoutRate(clip->GetBegin()), c.begin);
+        EXPECT_EQ(ShowWithoutRate(clip->GetEnd()), c.end);
+        EXPECT_EQ(ShowWithoutRate(speed->m_begin), c.begin);
+        EXPECT_EQ(ShowWithoutRate(speed->m_end), c.end);
         EXPECT_DOUBLE_EQ(speed->m_speedFactor, c.stored);
         EXPECT_EQ(clip->speedChanges, 1);
         track->RemoveChild(clip);
@@ -102,7 +102,7 @@ TEST_F(ClipSpeedTest, TheCurrentFactorChangesNothing) {
     auto speed = GiveSpeed(*clip, 1.5);
     speed->SetSpeed(1.5, 1);
     EXPECT_EQ(clip->speedChanges, 0);
-    EXPECT_EQ(Show(clip->GetEnd()), "10:0:0");
+    EXPECT_EQ(ShowWithoutRate(clip->GetEnd()), "10:0:0");
     speed->SetSpeedValue(2.0);
     EXPECT_DOUBLE_EQ(speed->m_speedFactor, 2.0);
     EXPECT_EQ(clip->speedChanges, 0);
@@ -149,8 +149,8 @@ TEST_F(ClipSpeedTest, EdgeDrags) {
         speed->BeginDrag();
         EXPECT_DOUBLE_EQ(speed->GetLargestFactor(), 300.0);
         speed->OnEdgeDrag(POINT{c.moveX, 25});
-        EXPECT_EQ(Show(clip->GetBegin()), c.begin);
-        EXPECT_EQ(Show(clip->GetEnd()), c.end);
+        EXPECT_EQ(ShowWithoutRate(clip->GetBegin()), c.begin);
+        EXPECT_EQ(ShowWithoutRate(clip->GetEnd()), c.end);
         EXPECT_NEAR(speed->m_speedFactor, c.factor, 1e-9);
         EXPECT_DOUBLE_EQ(speed->m_startFactor, 1.0);
         track->RemoveChild(clip);

@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr COLORREF kPaper = RGB(255, 255, 255);
-constexpr COLORREF kBar = RGB(0x1A, 0x68, 0xC5);
+constexpr COLORREF kFilterPaper = RGB(255, 255, 255);
+constexpr COLORREF kFilterBar = RGB(0x1A, 0x68, 0xC5);
 constexpr COLORREF kSelectedBar = RGB(0xFF, 0xC8, 0x2E);
 
 // The track view's surface: white, 1100 x 120 pixels.
@@ -18,7 +18,7 @@ protected:
         dc.CreateCompatibleDC(nullptr);
         bitmap.CreateCompatibleBitmap(&dc, 1100, 120);
         previous = dc.SelectObject(&bitmap);
-        dc.FillSolidRect(0, 0, 1100, 120, kPaper);
+        dc.FillSolidRect(0, 0, 1100, 120, kFilterPaper);
         // The filter [2 s, 4 s] sits in the row 20 to 37, so its bar spans 200 to 400 and,
         // below the 46-pixel ruler, 66 to 82.
         clip.Place(0, 0, 1000, 40);
@@ -41,17 +41,17 @@ protected:
 
 TEST_F(FilterBarTest, TheBarIsARoundedRectangleWithGripsAtBothEnds) {
     ASSERT_TRUE(filter->Draw(dc, POINT{0, 0}));
-    EXPECT_EQ(dc.GetPixel(300, 74), kBar);
-    EXPECT_NE(dc.GetPixel(200, 66), kBar) << "rounded corner";
-    EXPECT_EQ(dc.GetPixel(199, 74), kPaper);
-    EXPECT_EQ(dc.GetPixel(300, 65), kPaper);
-    EXPECT_EQ(dc.GetPixel(300, 82), kPaper);
+    EXPECT_EQ(dc.GetPixel(300, 74), kFilterBar);
+    EXPECT_NE(dc.GetPixel(200, 66), kFilterBar) << "rounded corner";
+    EXPECT_EQ(dc.GetPixel(199, 74), kFilterPaper);
+    EXPECT_EQ(dc.GetPixel(300, 65), kFilterPaper);
+    EXPECT_EQ(dc.GetPixel(300, 82), kFilterPaper);
     for (int x : {205, 207, 209, 391, 393, 395}) {
         SCOPED_TRACE(x);
         EXPECT_EQ(dc.GetPixel(x, 74), RGB(255, 255, 255));
     }
-    EXPECT_EQ(dc.GetPixel(206, 74), kBar);
-    EXPECT_EQ(dc.GetPixel(205, 67), kBar) << "grips keep 3 pixels from the bar's edges";
+    EXPECT_EQ(dc.GetPixel(206, 74), kFilterBar);
+    EXPECT_EQ(dc.GetPixel(205, 67), kFilterBar) << "grips keep 3 pixels from the bar's edges";
 }
 
 TEST_F(FilterBarTest, ASelectedBarUsesTheSelectionColours) {
@@ -64,15 +64,15 @@ TEST_F(FilterBarTest, ASelectedBarUsesTheSelectionColours) {
 TEST_F(FilterBarTest, ABarCutByTheElementsEdgeKeepsAStraightEnd) {
     clip.Place(300, 0, 700, 40);
     ASSERT_TRUE(filter->Draw(dc, POINT{0, 0}));
-    EXPECT_EQ(dc.GetPixel(299, 74), kPaper);
-    EXPECT_EQ(dc.GetPixel(300, 66), kBar) << "straight where more than 3 pixels are hidden";
-    EXPECT_NE(dc.GetPixel(399, 66), kBar);
+    EXPECT_EQ(dc.GetPixel(299, 74), kFilterPaper);
+    EXPECT_EQ(dc.GetPixel(300, 66), kFilterBar) << "straight where more than 3 pixels are hidden";
+    EXPECT_NE(dc.GetPixel(399, 66), kFilterBar);
 }
 
 TEST_F(FilterBarTest, TheOriginShiftsTheBarAndNothingShowsOutsideTheElement) {
     ASSERT_TRUE(filter->Draw(dc, POINT{100, 10}));
-    EXPECT_EQ(dc.GetPixel(200, 64), kBar);
-    EXPECT_EQ(dc.GetPixel(310, 64), kPaper);
+    EXPECT_EQ(dc.GetPixel(200, 64), kFilterBar);
+    EXPECT_EQ(dc.GetPixel(310, 64), kFilterPaper);
 
     clip.Place(500, 0, 500, 40);
     EXPECT_FALSE(filter->Draw(dc, POINT{0, 0}));

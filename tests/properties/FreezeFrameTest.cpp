@@ -69,11 +69,7 @@ public:
     int calls = 0;
 };
 
-std::string Show(const CTimeStamp& t) {
-    return std::to_string(t.seconds) + ":" + std::to_string(t.frames) + ":" +
-           std::to_string(t.thousandths) + "@" + std::to_string(t.rate);
-}
-std::string Show(const QorVE::VETimeStamp& t) {
+std::string ShowEngineTime(const QorVE::VETimeStamp& t) {
     return Show(CTimeStamp(t.seconds, t.frames, t.thousandths, t.rate));
 }
 
@@ -255,10 +251,10 @@ TEST_F(FreezeFrameTest, ShiftSumsAndSegments) {
     freezes.FillEngineSegments(cell);
     ASSERT_EQ(cell.segments.size(), 3u);
     EXPECT_EQ(sizeof(QorVEFreezeFrame), 32u);
-    EXPECT_EQ(Show(cell.segments[1].position), "6:0:0@30");
-    EXPECT_EQ(Show(cell.segments[1].length), "0:15:0@30");
-    EXPECT_EQ(Show(cell.segments[2].position), "8:0:0@30");
-    EXPECT_EQ(Show(cell.segments[2].length), "2:0:0@30");
+    EXPECT_EQ(ShowEngineTime(cell.segments[1].position), "6:0:0@30");
+    EXPECT_EQ(ShowEngineTime(cell.segments[1].length), "0:15:0@30");
+    EXPECT_EQ(ShowEngineTime(cell.segments[2].position), "8:0:0@30");
+    EXPECT_EQ(ShowEngineTime(cell.segments[2].length), "2:0:0@30");
 }
 
 TEST_F(FreezeFrameTest, FollowsTheClipWhateverHappenedBefore) {

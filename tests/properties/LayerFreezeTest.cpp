@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Show(const CTimeStamp& t) {
+std::string ShortTime(const CTimeStamp& t) {
     std::string text = std::to_string(t.seconds);
     if (t.frames || t.thousandths)
         text += "s" + std::to_string(t.frames);
@@ -16,15 +16,15 @@ std::string Show(const CTimeStamp& t) {
     return text;
 }
 
-struct Span {
+struct FreezeSpan {
     CTimeStamp begin, end;
 };
 
 // The filters of one layer of a clip [0 s, 10 s] at 30 per second.
 class LayerFreezeTest : public PropertyTest {
 protected:
-    void Fill(const std::vector<Span>& spans) {
-        for (const Span& span : spans) {
+    void Fill(const std::vector<FreezeSpan>& spans) {
+        for (const FreezeSpan& span : spans) {
             auto filter = CPropertyController::CreateFilterProperty(&clip.Controller(), 1);
             filter->SetRange(span.begin, span.end);
             clip.Controller().AddLayerProperty(filter, -1);
@@ -34,7 +34,7 @@ protected:
     std::vector<std::string> Ranges() const {
         std::vector<std::string> out;
         for (const auto& p : layer->GetProperties())
-            out.push_back(Show(p->m_begin) + "-" + Show(p->m_end) + "/" +
+            out.push_back(ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" +
                           std::to_string(p->GetDockState()));
         return out;
     }
@@ -86,7 +86,7 @@ TEST_F(LayerFreezeTest, RemovalDeletesAFilterInsideTheFreezeFrameAndClampsAtTheE
 
 TEST_F(LayerFreezeTest, RemovalTable) {
     struct Case {
-        Span filter;
+        FreezeSpan filter;
         std::string after;
     };
     // Freeze frame [4 s, 6 s] of a clip [0 s, 14 s] that becomes [0 s, 12 s].
@@ -105,7 +105,7 @@ TEST_F(LayerFreezeTest, RemovalTable) {
         {{Sec(0), Sec(14)}, "0-12/3"}, // both docks
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Show(c.filter.begin) + "-" + Show(c.filter.end));
+        SCOPED_TRACE(ShortTime(c.filter.begin) + "-" + ShortTime(c.filter.end));
         TestElement element{2, Sec(0), Sec(14)};
         auto filter = CPropertyController::CreateFilterProperty(&element.Controller(), 1);
         filter->SetRange(c.filter.begin, c.filter.end);
@@ -115,15 +115,15 @@ TEST_F(LayerFreezeTest, RemovalTable) {
         row->ApplyRemoveFreezeFrame(Freeze(Sec(4), Sec(6)), out, in, Sec(0), Sec(12), 1.0, 1.0);
         std::string after;
         for (const auto& p : row->GetProperties())
-            after =
-                Show(p->m_begin) + "-" + Show(p->m_end) + "/" + std::to_string(p->GetDockState());
+            after = ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" +
+                    std::to_string(p->GetDockState());
         EXPECT_EQ(after, c.after);
     }
 }
 
 TEST_F(LayerFreezeTest, AddingTable) {
     struct Case {
-        Span filter;
+        FreezeSpan filter;
         CTimeStamp freezeEnd;
         std::string after;
     };
@@ -138,7 +138,7 @@ TEST_F(LayerFreezeTest, AddingTable) {
         {{Sec(6), Sec(7)}, CTimeStamp(5, 1, 400), "6s1-7s1/0"}, // 1.4 frames as 1
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Show(c.filter.begin) + "-" + Show(c.filter.end));
+        SCOPED_TRACE(ShortTime(c.filter.begin) + "-" + ShortTime(c.filter.end));
         TestElement element{2, Sec(0), Sec(10)};
         auto filter = CPropertyController::CreateFilterProperty(&element.Controller(), 1);
         filter->SetRange(c.filter.begin, c.filter.end);
@@ -152,7 +152,8 @@ TEST_F(LayerFreezeTest, AddingTable) {
         row->ApplyAddFreezeFrame(freeze, out, in, Sec(0), grown, 1.0, 1.0);
         ASSERT_EQ(row->GetProperties().size(), 1u);
         const auto& p = row->GetProperties()[0];
-        EXPECT_EQ(Show(p->m_begin) + "-" + Show(p->m_end) + "/" + std::to_string(p->GetDockState()),
+        EXPECT_EQ(ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" +
+                      std::to_string(p->GetDockState()),
                   c.after);
         if (dock == 3) {
             EXPECT_EQ(p, original) << "both docks change in place";
@@ -172,7 +173,7 @@ TEST_F(LayerFreezeTest, AddingWithASpeedChangeRescalesAboutTheLayersBegin) {
 
 TEST_F(LayerFreezeTest, RemovingAllFreezeFrames) {
     struct Case {
-        Span filter;
+        FreezeSpan filter;
         std::string after;
     };
     // Freeze frames [2 s, 3 s] and [6 s, 8 s] of a clip [0 s, 13 s] that becomes [0 s, 10 s].
@@ -189,7 +190,7 @@ TEST_F(LayerFreezeTest, RemovingAllFreezeFrames) {
         {{Sec(0), Sec(7)}, "0-5/1"},        // left-docked into the second
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Show(c.filter.begin) + "-" + Show(c.filter.end));
+        SCOPED_TRACE(ShortTime(c.filter.begin) + "-" + ShortTime(c.filter.end));
         TestElement element{2, Sec(0), Sec(13)};
         auto filter = CPropertyController::CreateFilterProperty(&element.Controller(), 1);
         filter->SetRange(c.filter.begin, c.filter.end);
@@ -200,7 +201,8 @@ TEST_F(LayerFreezeTest, RemovingAllFreezeFrames) {
         row->ApplyRemoveAllFreezeFrames(freezes, out, in, Sec(0), Sec(10), 1.0, 1.0);
         ASSERT_EQ(row->GetProperties().size(), 1u);
         const auto& p = row->GetProperties()[0];
-        EXPECT_EQ(Show(p->m_begin) + "-" + Show(p->m_end) + "/" + std::to_string(p->GetDockState()),
+        EXPECT_EQ(ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" +
+                      std::to_string(p->GetDockState()),
                   c.after);
         if (c.filter.end.IsBefore(Sec(2))) {
             EXPECT_EQ(p, original);
@@ -222,7 +224,7 @@ TEST_F(LayerFreezeTest, RemovingAllFreezeFrames) {
 
 TEST_F(LayerFreezeTest, ChangingAFreezeFramesLength) {
     struct Case {
-        Span filter;
+        FreezeSpan filter;
         std::string after;
     };
     // A freeze frame [4 s, 5 s] grows to [4 s, 6 s]: the clip [0 s, 10 s] becomes 11 s.
@@ -232,7 +234,7 @@ TEST_F(LayerFreezeTest, ChangingAFreezeFramesLength) {
         {{Sec(2), Sec(10)}, "2-11/2"}, {{Sec(6), Sec(10)}, "7-11/2"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Show(c.filter.begin) + "-" + Show(c.filter.end));
+        SCOPED_TRACE(ShortTime(c.filter.begin) + "-" + ShortTime(c.filter.end));
         TestElement element{2, Sec(0), Sec(10)};
         auto filter = CPropertyController::CreateFilterProperty(&element.Controller(), 1);
         filter->SetRange(c.filter.begin, c.filter.end);
@@ -242,7 +244,8 @@ TEST_F(LayerFreezeTest, ChangingAFreezeFramesLength) {
         row->ApplyFreezeFrameDuration(Freeze(Sec(4), Sec(6)), Sec(5), out, in, Sec(0), Sec(11), 1.0,
                                       1.0);
         const auto& p = row->GetProperties()[0];
-        EXPECT_EQ(Show(p->m_begin) + "-" + Show(p->m_end) + "/" + std::to_string(p->GetDockState()),
+        EXPECT_EQ(ShortTime(p->m_begin) + "-" + ShortTime(p->m_end) + "/" +
+                      std::to_string(p->GetDockState()),
                   c.after);
     }
 }

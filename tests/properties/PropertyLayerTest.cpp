@@ -8,12 +8,12 @@
 
 namespace {
 
-using Ranges = std::vector<std::pair<CTimeStamp, CTimeStamp>>;
+using LayerRanges = std::vector<std::pair<CTimeStamp, CTimeStamp>>;
 
 class PropertyLayerTest : public PropertyTest {
 protected:
     // A filter layer of the clip [0 s, 10 s] holding the given ranges.
-    std::shared_ptr<CPropertyLayer> LayerWith(const Ranges& ranges) {
+    std::shared_ptr<CPropertyLayer> LayerWith(const LayerRanges& ranges) {
         auto layer = CPropertyController::CreatePropertyLayer(&clip.Controller(), 4);
         for (const auto& [begin, end] : ranges) {
             auto property = CPropertyController::CreateFilterProperty(&clip.Controller(), 1);
@@ -23,8 +23,8 @@ protected:
         return layer;
     }
 
-    static Ranges SegmentsOf(const CPropertyLayer& layer) {
-        Ranges out;
+    static LayerRanges SegmentsOf(const CPropertyLayer& layer) {
+        LayerRanges out;
         for (const LayerSegment& segment : layer.GetSegments())
             out.emplace_back(segment.begin, segment.end);
         return out;
@@ -36,8 +36,8 @@ protected:
 TEST_F(PropertyLayerTest, SegmentsAreTheFreeSpansOfTheRange) {
     struct Case {
         const char* what;
-        Ranges properties;
-        Ranges segments;
+        LayerRanges properties;
+        LayerRanges segments;
     } const cases[] = {
         {"empty layer", {}, {{Sec(0), Sec(10)}}},
         {"one property inside", {{Sec(2), Sec(4)}}, {{Sec(0), Sec(2)}, {Sec(4), Sec(10)}}},
@@ -60,12 +60,12 @@ TEST_F(PropertyLayerTest, ADropPreviewDoesNotOccupyItsRange) {
     preview->SetDropPreview(1);
     preview->SetRange(Sec(2), Sec(4));
     layer->AddProperty(preview);
-    EXPECT_EQ(SegmentsOf(*layer), (Ranges{{Sec(0), Sec(10)}}));
+    EXPECT_EQ(SegmentsOf(*layer), (LayerRanges{{Sec(0), Sec(10)}}));
 
     auto other = CPropertyController::CreateFilterProperty(&clip.Controller(), 1);
     other->SetRange(Sec(6), Sec(7));
     layer->AddProperty(other);
-    EXPECT_EQ(SegmentsOf(*layer), (Ranges{{Sec(0), Sec(6)}, {Sec(7), Sec(10)}}));
+    EXPECT_EQ(SegmentsOf(*layer), (LayerRanges{{Sec(0), Sec(6)}, {Sec(7), Sec(10)}}));
 }
 
 TEST_F(PropertyLayerTest, FindSegmentAtPicksTheContainingOrNearestSegment) {
@@ -111,7 +111,7 @@ TEST_F(PropertyLayerTest, RemovingAPropertyThatIsNotThereChangesNothing) {
     EXPECT_EQ(layer->GetProperties().size(), 1u);
     layer->RemoveProperty(layer->GetProperties().front());
     EXPECT_TRUE(layer->GetProperties().empty());
-    EXPECT_EQ(SegmentsOf(*layer), (Ranges{{Sec(0), Sec(10)}}));
+    EXPECT_EQ(SegmentsOf(*layer), (LayerRanges{{Sec(0), Sec(10)}}));
 }
 
 TEST_F(PropertyLayerTest, MovingTheElementOffsetsEveryProperty) {
@@ -121,7 +121,7 @@ TEST_F(PropertyLayerTest, MovingTheElementOffsetsEveryProperty) {
     EXPECT_EQ(layer->GetEnd(), Sec(13));
     EXPECT_EQ(layer->GetProperties()[0]->m_begin, Sec(3));
     EXPECT_EQ(layer->GetProperties()[1]->m_end, Sec(9));
-    EXPECT_EQ(SegmentsOf(*layer), (Ranges{{Sec(5), Sec(8)}, {Sec(9), Sec(13)}}));
+    EXPECT_EQ(SegmentsOf(*layer), (LayerRanges{{Sec(5), Sec(8)}, {Sec(9), Sec(13)}}));
 }
 
 TEST_F(PropertyLayerTest, AnEmptyLayerWritesCountZeroAndNullProperties) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 // A clip with a chosen id, range and capabilities, owning its controller.
 class TestElement : public CTElement {
@@ -46,6 +47,12 @@ protected:
         CTimeline::GetInstance().SetZoomLevel(40);
     }
 };
+
+// seconds:frames:thousandths@rate, for failure messages and tables.
+inline std::string Show(const CTimeStamp& t) {
+    return std::to_string(t.seconds) + ":" + std::to_string(t.frames) + ":" +
+           std::to_string(t.thousandths) + "@" + std::to_string(t.rate);
+}
 
 inline CTimeStamp Sec(int seconds, int frames = 0) {
     return CTimeStamp(seconds, frames);

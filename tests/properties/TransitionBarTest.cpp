@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr COLORREF kPaper = RGB(255, 255, 255);
-constexpr COLORREF kBar = RGB(0x0A, 0x9D, 0x8E);
+constexpr COLORREF kTransitionPaper = RGB(255, 255, 255);
+constexpr COLORREF kTransitionBar = RGB(0x0A, 0x9D, 0x8E);
 constexpr COLORREF kPendingNew = RGB(0x62, 0xE2, 0xE9);
 constexpr COLORREF kPendingReplacing = RGB(0xCD, 0x70, 0x81);
 constexpr COLORREF kSelected = RGB(0xFF, 0xC8, 0x2E);
@@ -41,7 +41,7 @@ protected:
         dc.CreateCompatibleDC(nullptr);
         bitmap.CreateCompatibleBitmap(&dc, 1100, 120);
         previous = dc.SelectObject(&bitmap);
-        dc.FillSolidRect(0, 0, 1100, 120, kPaper);
+        dc.FillSolidRect(0, 0, 1100, 120, kTransitionPaper);
     }
     void TearDown() override {
         dc.SelectObject(previous);
@@ -66,34 +66,34 @@ TEST_F(TransitionBarTest, ABarIsRoundedTranslucentAndGrippedAtItsInnerEnd) {
     const Transition half = AddHalf(*b, 0, Sec(1));
     half->CalcLayout(body);
     ASSERT_TRUE(half->Draw(dc, POINT{0, 0}));
-    EXPECT_TRUE(Near(dc.GetPixel(250, 86), OverPaper(kBar, 190)));
-    EXPECT_EQ(dc.GetPixel(199, 86), kPaper);
-    EXPECT_EQ(dc.GetPixel(300, 86), kPaper);
-    EXPECT_EQ(dc.GetPixel(250, 66), kPaper);
-    EXPECT_FALSE(Near(dc.GetPixel(200, 67), OverPaper(kBar, 190))) << "rounded corner";
+    EXPECT_TRUE(Near(dc.GetPixel(250, 86), OverPaper(kTransitionBar, 190)));
+    EXPECT_EQ(dc.GetPixel(199, 86), kTransitionPaper);
+    EXPECT_EQ(dc.GetPixel(300, 86), kTransitionPaper);
+    EXPECT_EQ(dc.GetPixel(250, 66), kTransitionPaper);
+    EXPECT_FALSE(Near(dc.GetPixel(200, 67), OverPaper(kTransitionBar, 190))) << "rounded corner";
     // Grips at 293, 295 and 297 from row 81 to row 90.
     for (int x : {293, 295, 297}) {
         SCOPED_TRACE(x);
         EXPECT_EQ(dc.GetPixel(x, 81), kWhite);
         EXPECT_EQ(dc.GetPixel(x, 86), kWhite);
         EXPECT_EQ(dc.GetPixel(x, 90), kWhite);
-        EXPECT_TRUE(Near(dc.GetPixel(x, 79), OverPaper(kBar, 190)));
-        EXPECT_TRUE(Near(dc.GetPixel(x, 92), OverPaper(kBar, 190)));
+        EXPECT_TRUE(Near(dc.GetPixel(x, 79), OverPaper(kTransitionBar, 190)));
+        EXPECT_TRUE(Near(dc.GetPixel(x, 92), OverPaper(kTransitionBar, 190)));
     }
-    EXPECT_TRUE(Near(dc.GetPixel(294, 86), OverPaper(kBar, 190)));
-    EXPECT_TRUE(Near(dc.GetPixel(291, 86), OverPaper(kBar, 190)));
+    EXPECT_TRUE(Near(dc.GetPixel(294, 86), OverPaper(kTransitionBar, 190)));
+    EXPECT_TRUE(Near(dc.GetPixel(291, 86), OverPaper(kTransitionBar, 190)));
 }
 
 TEST_F(TransitionBarTest, AnEndBarGrowsFromTheClipsEndWithGripsAtItsLeft) {
     const Transition half = AddHalf(*b, 1, Sec(0, 15));
     half->CalcLayout(body);
     ASSERT_TRUE(half->Draw(dc, POINT{0, 0}));
-    EXPECT_TRUE(Near(dc.GetPixel(570, 86), OverPaper(kBar, 190)));
-    EXPECT_EQ(dc.GetPixel(549, 86), kPaper);
-    EXPECT_EQ(dc.GetPixel(600, 86), kPaper);
+    EXPECT_TRUE(Near(dc.GetPixel(570, 86), OverPaper(kTransitionBar, 190)));
+    EXPECT_EQ(dc.GetPixel(549, 86), kTransitionPaper);
+    EXPECT_EQ(dc.GetPixel(600, 86), kTransitionPaper);
     for (int x : {553, 555, 557})
         EXPECT_EQ(dc.GetPixel(x, 86), kWhite) << x;
-    EXPECT_TRUE(Near(dc.GetPixel(559, 86), OverPaper(kBar, 190)));
+    EXPECT_TRUE(Near(dc.GetPixel(559, 86), OverPaper(kTransitionBar, 190)));
 }
 
 struct ColourCase {
@@ -116,12 +116,12 @@ TEST_P(TransitionBarColourTest, TheColourFollowsTheState) {
     half->CalcLayout(body);
     ASSERT_TRUE(half->Draw(dc, POINT{0, 0}));
     EXPECT_TRUE(Near(dc.GetPixel(250, 86), p.expected));
-    EXPECT_EQ(dc.GetPixel(310, 86), kPaper);
+    EXPECT_EQ(dc.GetPixel(310, 86), kTransitionPaper);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, TransitionBarColourTest,
-    ::testing::Values(ColourCase{"Committed", false, false, false, OverPaper(kBar, 190)},
+    ::testing::Values(ColourCase{"Committed", false, false, false, OverPaper(kTransitionBar, 190)},
                       ColourCase{"PendingOnAFreeSide", true, false, false,
                                  OverPaper(kPendingNew, 190)},
                       ColourCase{"PendingOverAnExistingOne", true, true, false, kPendingReplacing},
@@ -133,22 +133,22 @@ TEST_F(TransitionBarTest, NarrowBarsAreOpaqueSmallRoundedRectanglesWithoutGrips)
     const Transition empty = AddHalf(*b, 0, Sec(0));
     empty->CalcLayout(body);
     EXPECT_FALSE(empty->Draw(dc, POINT{0, 0}));
-    EXPECT_EQ(dc.GetPixel(201, 86), kBar) << "three pixels wide and opaque";
-    EXPECT_EQ(dc.GetPixel(203, 86), kPaper);
+    EXPECT_EQ(dc.GetPixel(201, 86), kTransitionBar) << "three pixels wide and opaque";
+    EXPECT_EQ(dc.GetPixel(203, 86), kTransitionPaper);
 
     const Transition narrow = AddHalf(*b, 1, Sec(0, 1)); // 3 pixels: 597 to 600
     narrow->CalcLayout(body);
     EXPECT_FALSE(narrow->Draw(dc, POINT{0, 0}));
-    EXPECT_EQ(dc.GetPixel(598, 86), kBar);
-    EXPECT_EQ(dc.GetPixel(596, 86), kPaper);
+    EXPECT_EQ(dc.GetPixel(598, 86), kTransitionBar);
+    EXPECT_EQ(dc.GetPixel(596, 86), kTransitionPaper);
 
     // Seven to nine pixels: rounded and translucent, but still no grips.
     const Transition short_ = AddHalf(*b, 0, Sec(0, 2));
-    dc.FillSolidRect(0, 0, 1100, 120, kPaper);
+    dc.FillSolidRect(0, 0, 1100, 120, kTransitionPaper);
     short_->ApplyDuration(CTimeStamp(0, 2)); // 7 pixels
     short_->CalcLayout(body);
     EXPECT_FALSE(short_->Draw(dc, POINT{0, 0}));
-    EXPECT_TRUE(Near(dc.GetPixel(204, 86), OverPaper(kBar, 190)));
+    EXPECT_TRUE(Near(dc.GetPixel(204, 86), OverPaper(kTransitionBar, 190)));
     for (int x = 200; x < 207; ++x)
         EXPECT_NE(dc.GetPixel(x, 86), kWhite) << x;
 }
@@ -157,8 +157,8 @@ TEST_F(TransitionBarTest, TheOriginShiftsTheBar) {
     const Transition half = AddHalf(*b, 0, Sec(1));
     half->CalcLayout(body);
     ASSERT_TRUE(half->Draw(dc, POINT{100, 10}));
-    EXPECT_TRUE(Near(dc.GetPixel(150, 76), OverPaper(kBar, 190)));
-    EXPECT_EQ(dc.GetPixel(250, 76), kPaper);
+    EXPECT_TRUE(Near(dc.GetPixel(150, 76), OverPaper(kTransitionBar, 190)));
+    EXPECT_EQ(dc.GetPixel(250, 76), kTransitionPaper);
     EXPECT_EQ(dc.GetPixel(193, 76), kWhite);
 }
 

@@ -5,7 +5,7 @@ namespace {
 
 using Durations = CTransitionPropertyController::DurationPair;
 
-CFreezeFrameProperty Freeze(CTimeStamp begin, CTimeStamp end) {
+CFreezeFrameProperty FreezeAt(CTimeStamp begin, CTimeStamp end) {
     CFreezeFrameProperty freeze;
     freeze.m_begin = begin;
     freeze.m_end = end;
@@ -157,7 +157,7 @@ TEST_F(TransitionRetimingTest, AFreezeFrameInsideTheBeginTransitionCutsItAndUndo
     const Transition begin = AddHalf(*clip, 0, Sec(2));
     clip->SetRange(Sec(0), Sec(4, 15)); // the owner lengthened the clip
     Durations saved;
-    Transitions().ApplyFreezeFrameAdded(Freeze(Sec(1), Sec(1, 15)), saved);
+    Transitions().ApplyFreezeFrameAdded(FreezeAt(Sec(1), Sec(1, 15)), saved);
     EXPECT_EQ(Range(begin), std::make_pair(Sec(0), Sec(1)));
     EXPECT_EQ(saved, Durations(Sec(2), Sec(0)));
 
@@ -173,7 +173,7 @@ TEST_F(TransitionRetimingTest, AFreezeFrameInsideTheEndTransitionKeepsItsTailAtT
     clip->SetRange(Sec(0), Sec(5));
     Durations saved;
     // Thousandths of 500 and more round up to the next frame.
-    Transitions().ApplyFreezeFrameAdded(Freeze(CTimeStamp(2, 29, 500), Sec(4)), saved);
+    Transitions().ApplyFreezeFrameAdded(FreezeAt(CTimeStamp(2, 29, 500), Sec(4)), saved);
     EXPECT_EQ(Range(end), std::make_pair(Sec(4), Sec(5)));
     EXPECT_EQ(saved, Durations(Sec(0), Sec(2)));
 }
@@ -183,7 +183,7 @@ TEST_F(TransitionRetimingTest, AFreezeFrameBeforeTheEndTransitionMovesIt) {
     const Transition end = AddHalf(*clip, 1, Sec(1));
     clip->SetRange(Sec(0), Sec(5));
     Durations saved;
-    Transitions().ApplyFreezeFrameAdded(Freeze(CTimeStamp(2, 0, 499), Sec(3)), saved);
+    Transitions().ApplyFreezeFrameAdded(FreezeAt(CTimeStamp(2, 0, 499), Sec(3)), saved);
     EXPECT_EQ(Range(begin), std::make_pair(Sec(0), Sec(1)));
     EXPECT_EQ(Range(end), std::make_pair(Sec(4), Sec(5)));
 }
@@ -207,7 +207,7 @@ TEST_P(TransitionFreezeRemovedTest, TransitionsLoseThePartTheyCovered) {
     const Transition end = AddHalf(*clip, 1, Sec(3));
     clip->SetRange(Sec(0), Sec(6).Minus(p.freezeEnd.Minus(p.freezeBegin)));
     Durations saved;
-    Transitions().ApplyFreezeFrameRemoved(Freeze(p.freezeBegin, p.freezeEnd), saved);
+    Transitions().ApplyFreezeFrameRemoved(FreezeAt(p.freezeBegin, p.freezeEnd), saved);
     EXPECT_EQ(saved, Durations(Sec(2), Sec(3)));
     EXPECT_EQ(Range(begin), p.begin);
     EXPECT_EQ(Range(end), p.end);
@@ -236,8 +236,8 @@ TEST_F(TransitionRetimingTest, RemovingEveryFreezeFrameMovesTheInnerEdgesBack) {
     const Transition begin = AddHalf(*clip, 0, Sec(3, 15)); // edge 3 s 15 f, inside the second
     const Transition end = AddHalf(*clip, 1, Sec(2));       // edge 6 s, after both
     const CTransitionPropertyController::FreezeFrames freezes{
-        std::make_shared<CFreezeFrameProperty>(Freeze(Sec(1), Sec(1, 15))),
-        std::make_shared<CFreezeFrameProperty>(Freeze(Sec(3), Sec(4)))};
+        std::make_shared<CFreezeFrameProperty>(FreezeAt(Sec(1), Sec(1, 15))),
+        std::make_shared<CFreezeFrameProperty>(FreezeAt(Sec(3), Sec(4)))};
     clip->SetRange(Sec(0), Sec(6, 15));
     Durations saved;
     Transitions().ApplyAllFreezeFramesRemoved(freezes, saved);
@@ -248,8 +248,8 @@ TEST_F(TransitionRetimingTest, RemovingEveryFreezeFrameMovesTheInnerEdgesBack) {
 
 TEST_F(TransitionRetimingTest, FindingTheFreezeFrameAtAnEdge) {
     const CTransitionPropertyController::FreezeFrames freezes{
-        std::make_shared<CFreezeFrameProperty>(Freeze(Sec(1), Sec(2))),
-        std::make_shared<CFreezeFrameProperty>(Freeze(Sec(3), Sec(4)))};
+        std::make_shared<CFreezeFrameProperty>(FreezeAt(Sec(1), Sec(2))),
+        std::make_shared<CFreezeFrameProperty>(FreezeAt(Sec(3), Sec(4)))};
     struct Case {
         CTimeStamp edge;
         bool found;
@@ -277,19 +277,19 @@ TEST_F(TransitionRetimingTest, ResizingAFreezeFrameMovesOnlyTheEndTransition) {
     // [1 s, 3 s] grows to [1 s, 3 s 15 f]: the end transition, after it, moves by 15 frames.
     clip->SetRange(Sec(0), Sec(6, 15));
     Durations saved;
-    Transitions().ApplyFreezeFrameResized(Freeze(Sec(1), Sec(3, 15)), Sec(3), saved);
+    Transitions().ApplyFreezeFrameResized(FreezeAt(Sec(1), Sec(3, 15)), Sec(3), saved);
     EXPECT_EQ(Range(begin), std::make_pair(Sec(0), Sec(2)));
     EXPECT_EQ(Range(end), std::make_pair(Sec(4, 15), Sec(6, 15)));
     EXPECT_EQ(saved, Durations(Sec(2), Sec(2)));
 
     // [4 s 5 f, 5 s] ends later; the end transition began inside it and now begins at its end.
     clip->SetRange(Sec(0), Sec(7));
-    Transitions().ApplyFreezeFrameResized(Freeze(Sec(4, 5), Sec(5, 10)), Sec(5), saved);
+    Transitions().ApplyFreezeFrameResized(FreezeAt(Sec(4, 5), Sec(5, 10)), Sec(5), saved);
     EXPECT_EQ(Range(end), std::make_pair(Sec(5, 10), Sec(7)));
 
     // Beginning before the interval, it only follows the clip's end.
     clip->SetRange(Sec(0), Sec(7, 5));
-    Transitions().ApplyFreezeFrameResized(Freeze(Sec(6), Sec(6, 10)), Sec(6, 5), saved);
+    Transitions().ApplyFreezeFrameResized(FreezeAt(Sec(6), Sec(6, 10)), Sec(6, 5), saved);
     EXPECT_EQ(Range(end), std::make_pair(Sec(5, 10), Sec(7, 5)));
     Transitions().SwapDurations(saved);
     EXPECT_EQ(end->GetDuration(), Sec(1, 20));

@@ -26,13 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TestMonitor Monitor(int left, int top, int width, int height, bool primary) {
-    const RECT r{left, top, left + width, top + height};
-    return TestMonitor{r, r, primary};
-}
-
 // Pumps until done() holds, for at most about ten seconds of real time.
-bool PumpUntil(const std::function<bool()>& done) {
+bool PumpPanelUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 2000; ++i) {
         rf::mfc::test::PumpMessages();
         if (done())
@@ -173,7 +168,7 @@ TEST_F(WebcamPanelTest, AClipCameraShowsUprightInTheViewAndASecondOpenIsRefused)
     // Numbers read upright stay below the clip's 12 pictures: a picture turned over would put
     // bits 0-3 into 12-15.
     int nonZero = 0;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(PumpPanelUntil([&] {
         if (panel->WebcamPreview().PresentedCount() < 2)
             return false;
         const int n = ShownNumber();
@@ -198,9 +193,9 @@ TEST_F(WebcamPanelTest, RemovingTheClipLosesTheCameraOnceAndTurnsTheSwitchOff) {
     Open();
     Flip(panel->WebcamSwitch(), kIdWebcamSwitch);
     ASSERT_EQ(panel->IsWebcamOpen(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return panel->WebcamPreview().PresentedCount() > 0; }));
+    ASSERT_TRUE(PumpPanelUntil([&] { return panel->WebcamPreview().PresentedCount() > 0; }));
     fs::remove(clips.File("video0"));
-    ASSERT_TRUE(PumpUntil([&] { return panel->IsWebcamOpen() == 0; }));
+    ASSERT_TRUE(PumpPanelUntil([&] { return panel->IsWebcamOpen() == 0; }));
     // A second loss message would have added a second row.
     for (int i = 0; i < 40; ++i) {
         rf::mfc::test::PumpMessages();
@@ -223,7 +218,7 @@ TEST_F(WebcamPanelTest, TheOverlayCallbackPastesTheOpenCameraIntoAFrame) {
     WebcamOverlayCallback(frame.data(), 320, 240, 32, panel.get());
     EXPECT_EQ(std::count(frame.begin(), frame.end(), 0x11223344u), 320 * 240);
     Flip(panel->WebcamSwitch(), kIdWebcamSwitch);
-    ASSERT_TRUE(PumpUntil([&] { return panel->WebcamPreview().PresentedCount() > 2; }));
+    ASSERT_TRUE(PumpPanelUntil([&] { return panel->WebcamPreview().PresentedCount() > 2; }));
     WebcamOverlayCallback(frame.data(), 320, 240, 32, panel.get());
     // The webcam group's defaults: 10 % of the width in cell 4, a box of 32 x 24 at (1, 108).
     const auto changed = 320 * 240 - std::count(frame.begin(), frame.end(), 0x11223344u);
@@ -322,13 +317,13 @@ TEST_F(SoundPanelTest, TheMeterFollowsAToneAndAnotherRowRestartsItButTheSameRowD
     Choose(panel->MicrophoneCombo(), kIdMicrophoneChoice, 2);
     EXPECT_EQ(panel->GetSelectedWaveInId(), 2);
     ASSERT_TRUE(panel->IsLevelMeterRunning());
-    ASSERT_TRUE(PumpUntil([&] { return panel->GetLastLevel() > 50; }));
+    ASSERT_TRUE(PumpPanelUntil([&] { return panel->GetLastLevel() > 50; }));
     // The restart's close was expected: the switch stays on.
     EXPECT_EQ(panel->MicrophoneSwitch().GetState(), CRFSwitchButton::kStateOn);
     // Silence: the level falls by 4 a buffer, never at once.
     ASSERT_TRUE(sound_test::UnloadModule(*sine));
     std::vector<int> seen;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(PumpPanelUntil([&] {
         const int level = panel->GetLastLevel();
         if (seen.empty() || seen.back() != level)
             seen.push_back(level);
@@ -373,15 +368,15 @@ protected:
         const auto module =
             sound_test::LoadModule("module-null-source", "source_name=usb.mic description=USB_Mic");
         EXPECT_TRUE(module);
-        EXPECT_TRUE(PumpUntil([&] { return Events(DBT_DEVICEARRIVAL) > before; }));
+        EXPECT_TRUE(PumpPanelUntil([&] { return Events(DBT_DEVICEARRIVAL) > before; }));
         // Outside a recording the arrival refreshes the list.
-        EXPECT_TRUE(PumpUntil([&] { return HasRow(L"USB_Mic"); }));
+        EXPECT_TRUE(PumpPanelUntil([&] { return HasRow(L"USB_Mic"); }));
         return module.value_or(0);
     }
     void Unplug(std::uint32_t module) {
         const int before = Events(DBT_DEVICEREMOVECOMPLETE);
         EXPECT_TRUE(sound_test::UnloadModule(module));
-        EXPECT_TRUE(PumpUntil([&] { return Events(DBT_DEVICEREMOVECOMPLETE) > before; }));
+        EXPECT_TRUE(PumpPanelUntil([&] { return Events(DBT_DEVICEREMOVECOMPLETE) > before; }));
         rf::mfc::test::PumpMessages();
     }
 
@@ -397,7 +392,7 @@ TEST_F(DeviceEventTest, UnpluggingTheChosenMicrophoneWhilePausedRefreshesTheList
     Choose(panel->MicrophoneCombo(), kIdMicrophoneChoice, 2);
     panel->SetRecordStateForTick(kPaused);
     Unplug(usb);
-    EXPECT_TRUE(PumpUntil([&] { return !HasRow(L"USB_Mic"); }));
+    EXPECT_TRUE(PumpPanelUntil([&] { return !HasRow(L"USB_Mic"); }));
     EXPECT_EQ(panel->GetRecordState(), kPaused);
     EXPECT_EQ(panel->MicrophoneLostFlag(), 0);
     const std::vector<std::wstring> rows = Rows(panel->MicrophoneCombo());

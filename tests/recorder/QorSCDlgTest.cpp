@@ -25,11 +25,6 @@ using namespace recorder;
 
 namespace {
 
-TestMonitor Monitor(int left, int top, int width, int height, bool primary) {
-    const RECT r{left, top, left + width, top + height};
-    return TestMonitor{r, r, primary};
-}
-
 class PanelTest : public RecorderDialogTest {
 protected:
     void SetUp() override {

@@ -9,6 +9,7 @@
 #include "controls/UITheme.h"
 #include "platform/mfc/Dialog.h"
 #include "platform/mfc/ModalAnswers.h"
+#include "platform/mfc/Monitor.h"
 #include "platform/mfc/TestSupport.h"
 #include "recorder/KestraCaptureApp.h"
 #include "recorder/Options.h"
@@ -17,6 +18,12 @@
 
 #include <functional>
 #include <memory>
+
+// A monitor of that place and size, its work area the whole of it.
+inline TestMonitor Monitor(int left, int top, int width, int height, bool primary) {
+    const RECT r{left, top, left + width, top + height};
+    return TestMonitor{r, r, primary};
+}
 
 class RecorderDialogTest : public RecorderTest, protected DialogInput {
 protected:

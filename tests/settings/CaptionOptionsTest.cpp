@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const wchar_t* kProductKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
+constexpr const wchar_t* kCaptionOptionsKey = L"Software\\Qor Systems\\Kestra Reelforge\\40";
 
 class CaptionOptionsTest : public ::testing::Test {
 protected:
@@ -27,8 +27,8 @@ protected:
     }
     HKEY Key() {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kCaptionOptionsKey, 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         return key;
     }
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(CaptionOptionsTest, AnEmptyRegistryGivesTheMissingValueDefaults) {
-    const CCaptionOptions options(kProductKey);
+    const CCaptionOptions options(kCaptionOptionsKey);
     EXPECT_EQ(options.alignmentPreset, 2);
     EXPECT_EQ(options.fontType, L"Tahoma");
     EXPECT_EQ(options.bkgColor, 0u);
@@ -70,7 +70,7 @@ TEST_F(CaptionOptionsTest, AnEmptyRegistryGivesTheMissingValueDefaults) {
 }
 
 TEST_F(CaptionOptionsTest, ResetAndSaveWriteTheResetValues) {
-    COptions settings(kProductKey);
+    COptions settings(kCaptionOptionsKey);
     DWORD size = 0;
     EXPECT_FALSE(ReadDword(L"CaptionFontSize", size)); // nothing written before SaveAll
     settings.ResetAllToDefaults();
@@ -88,7 +88,7 @@ TEST_F(CaptionOptionsTest, ReadsStoredValuesAndSavesThemBack) {
     StoreDword(L"CaptionFontSize", 48);
     StoreDword(L"CaptionOpacoity", 40);
     StoreDword(L"CaptionPosition", 5);
-    CCaptionOptions options(kProductKey);
+    CCaptionOptions options(kCaptionOptionsKey);
     EXPECT_EQ(options.alignmentPreset, 3);
     EXPECT_EQ(options.bkgColor, 0x0000FFu);
     EXPECT_EQ(options.fontSize, 48);
@@ -96,7 +96,7 @@ TEST_F(CaptionOptionsTest, ReadsStoredValuesAndSavesThemBack) {
     EXPECT_EQ(options.position, 5);
     options.opacity = 75;
     options.Save();
-    const CCaptionOptions again(kProductKey);
+    const CCaptionOptions again(kCaptionOptionsKey);
     EXPECT_EQ(again.opacity, 75);
     EXPECT_EQ(again.fontSize, 48);
 }
@@ -104,13 +104,13 @@ TEST_F(CaptionOptionsTest, ReadsStoredValuesAndSavesThemBack) {
 TEST_F(CaptionOptionsTest, AValueLongerThanFourBytesCountsAsMissing) {
     StoreBytes(L"CaptionFontSize", REG_QWORD, std::string(8, '\x01'));
     StoreBytes(L"CaptionOpacoity", REG_BINARY, std::string("\x32\0\0\0", 4)); // 4 bytes: 50
-    const CCaptionOptions options(kProductKey);
+    const CCaptionOptions options(kCaptionOptionsKey);
     EXPECT_EQ(options.fontSize, 36);
     EXPECT_EQ(options.opacity, 50);
 }
 
 TEST_F(CaptionOptionsTest, KeepsAnInstalledFontAsStoredAndReplacesAnUninstalledOne) {
-    const CCaptionOptions probe(kProductKey);
+    const CCaptionOptions probe(kCaptionOptionsKey);
     ASSERT_FALSE(probe.InstalledFonts.empty());
     const CString installed = probe.InstalledFonts.front();
     CString otherCase = installed;
@@ -122,14 +122,14 @@ TEST_F(CaptionOptionsTest, KeepsAnInstalledFontAsStoredAndReplacesAnUninstalledO
     for (const auto& c : cases) {
         SCOPED_TRACE(std::wstring(c.stored.GetString()));
         StoreText(L"CaptionFontType", c.stored.GetString());
-        const CCaptionOptions options(kProductKey);
+        const CCaptionOptions options(kCaptionOptionsKey);
         EXPECT_EQ(options.fontType, c.expected);
         EXPECT_TRUE(options.IsFontInstalled(installed));
     }
 }
 
 TEST_F(CaptionOptionsTest, CountsTheFacesTheFontRulesBindAsInstalled) {
-    const CCaptionOptions options(kProductKey);
+    const CCaptionOptions options(kCaptionOptionsKey);
     EXPECT_TRUE(options.IsFontInstalled(L"tahoma"));
     EXPECT_TRUE(options.IsFontInstalled(L"Arial"));
     EXPECT_FALSE(options.IsFontInstalled(L"No Such Family 1234"));
@@ -137,7 +137,7 @@ TEST_F(CaptionOptionsTest, CountsTheFacesTheFontRulesBindAsInstalled) {
 }
 
 TEST_F(CaptionOptionsTest, LendsTheGroupUnderItsLockToOneHolderAtATime) {
-    COptions settings(kProductKey);
+    COptions settings(kCaptionOptionsKey);
     LockedHolderHandle first = settings.GetCaptionOptions();
     LockedHolderHandle second = settings.GetCaptionOptions();
     EXPECT_EQ(first, second);

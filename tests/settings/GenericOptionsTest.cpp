@@ -9,7 +9,7 @@ namespace {
 
 using GenericOptionsTest = SettingsTest;
 
-std::vector<std::wstring> Entries(const CGenericOptions& options) {
+std::vector<std::wstring> ListedEntries(const CGenericOptions& options) {
     std::vector<std::wstring> entries;
     for (const CString& entry : options.historyOpenedFiles)
         entries.push_back(entry.str());
@@ -39,7 +39,7 @@ TEST_F(GenericOptionsTest, LoadsTheHistoryUpToTheFirstBlankPart) {
         SCOPED_TRACE(c.what);
         StoreText(L"HistoryOpenedFiles", c.stored);
         const CGenericOptions options(kProductKey);
-        EXPECT_EQ(Entries(options), c.loaded);
+        EXPECT_EQ(ListedEntries(options), c.loaded);
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(GenericOptionsTest, AddsOnlyProjectPathsAndKeepsTheNewestFirst) {
         CGenericOptions options(kProductKey);
         options.historyOpenedFiles.assign(c.before.begin(), c.before.end());
         options.AddHistoryOpenedFile(c.added.c_str());
-        EXPECT_EQ(Entries(options), c.after);
+        EXPECT_EQ(ListedEntries(options), c.after);
     }
 }
 

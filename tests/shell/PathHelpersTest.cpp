@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CString Wide(const std::string& utf8) {
+CString FromChars(const std::string& utf8) {
     return CString(utf8.c_str());
 }
 
@@ -58,7 +58,7 @@ TEST(CreateFolderTree, CreatesEveryMissingFolderWithEitherSeparator) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.path);
-        EXPECT_TRUE(CreateFolderTree(Wide(row.path)));
+        EXPECT_TRUE(CreateFolderTree(FromChars(row.path)));
         EXPECT_TRUE(fs::is_directory(row.expectFolder));
     }
 }
@@ -73,7 +73,7 @@ TEST(CreateFolderTree, AServerPathCreatesTheFoldersBelowTheShare) {
         if (ch == '/')
             ch = '\\';
     unc = "\\" + unc; // the temporary path's leading separator plus one
-    EXPECT_TRUE(CreateFolderTree(Wide(unc)));
+    EXPECT_TRUE(CreateFolderTree(FromChars(unc)));
     EXPECT_TRUE(fs::is_directory(temp.File("share/one/two")));
 }
 
@@ -90,8 +90,8 @@ TEST(CreateFolderTree, ADrivePrefixIsNeverTestedOrCreated) {
 TEST(CreateFolderTree, AFileOnTheWayCountsAsExistingAndTheNextLevelFails) {
     TempFolder temp;
     std::ofstream(temp.File("file")) << "x";
-    EXPECT_TRUE(CreateFolderTree(Wide(temp.File("file"))));
-    EXPECT_FALSE(CreateFolderTree(Wide(temp.File("file/below"))));
+    EXPECT_TRUE(CreateFolderTree(FromChars(temp.File("file"))));
+    EXPECT_FALSE(CreateFolderTree(FromChars(temp.File("file/below"))));
 }
 
 TEST(CreateFolderTree, StopsAtTheFirstFolderItCannotCreateAndKeepsTheOnesBefore) {
@@ -100,7 +100,7 @@ TEST(CreateFolderTree, StopsAtTheFirstFolderItCannotCreateAndKeepsTheOnesBefore)
     TempFolder temp;
     const fs::path previous = fs::current_path();
     fs::current_path(temp.Path());
-    EXPECT_FALSE(CreateFolderTree(Wide("x/y/" + std::string(256, 'n') + "/z")));
+    EXPECT_FALSE(CreateFolderTree(FromChars("x/y/" + std::string(256, 'n') + "/z")));
     EXPECT_TRUE(fs::is_directory("x/y"));
     fs::current_path(previous);
 }
@@ -110,15 +110,15 @@ TEST(CreateFolderTree, RefusesPathsOf264CharactersOrMore) {
     std::string path = temp.Path() + "/";
     path += std::string(263 - path.size(), 'n');
     ASSERT_EQ(path.size(), 263u);
-    EXPECT_TRUE(CreateFolderTree(Wide(path)));
-    EXPECT_FALSE(CreateFolderTree(Wide(path + "m")));
+    EXPECT_TRUE(CreateFolderTree(FromChars(path)));
+    EXPECT_FALSE(CreateFolderTree(FromChars(path + "m")));
     EXPECT_FALSE(fs::exists(path + "m"));
 }
 
 TEST(CreateFolderTree, NewFoldersHaveNormalPermissions) {
     TempFolder temp;
     const mode_t old = umask(022);
-    ASSERT_TRUE(CreateFolderTree(Wide(temp.File("p/q"))));
+    ASSERT_TRUE(CreateFolderTree(FromChars(temp.File("p/q"))));
     umask(old);
     struct stat info {};
     ASSERT_EQ(stat(temp.File("p/q").c_str(), &info), 0);
@@ -178,14 +178,14 @@ TEST(PathHelpers, GetFileTimeAndSizeOfFilesFoldersAndMissingPaths) {
     std::ofstream(temp.File("seven.bin"), std::ios::binary) << "1234567";
     FILETIME time{};
     ULONGLONG size = 0;
-    ASSERT_TRUE(GetFileTimeAndSize(Wide(temp.File("seven.bin")), &time, &size));
+    ASSERT_TRUE(GetFileTimeAndSize(FromChars(temp.File("seven.bin")), &time, &size));
     EXPECT_EQ(size, 7u);
     // 100 ns units since 1601: any file written now is past 2020 (132223104000000000).
     const ULONGLONG ticks = (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime;
     EXPECT_GT(ticks, 132223104000000000ull);
-    EXPECT_TRUE(GetFileTimeAndSize(Wide(temp.File("seven.bin")), nullptr, nullptr));
-    EXPECT_FALSE(GetFileTimeAndSize(Wide(temp.File("missing")), &time, &size));
-    EXPECT_FALSE(GetFileTimeAndSize(Wide(temp.Path()), &time, &size));
+    EXPECT_TRUE(GetFileTimeAndSize(FromChars(temp.File("seven.bin")), nullptr, nullptr));
+    EXPECT_FALSE(GetFileTimeAndSize(FromChars(temp.File("missing")), &time, &size));
+    EXPECT_FALSE(GetFileTimeAndSize(FromChars(temp.Path()), &time, &size));
 }
 
 // --- Table ----------------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 
 namespace {
 
-CTimeStamp Sec(int seconds, int frames = 0) {
+CTimeStamp Seconds(int seconds, int frames = 0) {
     return CTimeStamp(seconds, frames);
 }
 
@@ -21,9 +21,10 @@ TEST(DurationConversion, TypedNumbersBecomeNormalisedTimesAt30) {
         double typed;
         CTimeStamp expected;
     } cases[] = {
-        {0.5, Sec(0, 15)},   {2.99, Sec(3)},         {3.99, Sec(4)},    {4.0, Sec(4)},
-        {1.01, Sec(1)},      {1.02, Sec(1, 1)},      {9.5, Sec(9, 15)}, {0.0, Sec(0)},
-        {-0.7, Sec(0, -20)}, {1e12, Sec(INT32_MAX)},
+        {0.5, Seconds(0, 15)},      {2.99, Seconds(3)}, {3.99, Seconds(4)},
+        {4.0, Seconds(4)},          {1.01, Seconds(1)}, {1.02, Seconds(1, 1)},
+        {9.5, Seconds(9, 15)},      {0.0, Seconds(0)},  {-0.7, Seconds(0, -20)},
+        {1e12, Seconds(INT32_MAX)},
     };
     for (const auto& c : cases) {
         const CTimeStamp got = CDurationSettingDlg::ToDuration(c.typed);
@@ -32,10 +33,10 @@ TEST(DurationConversion, TypedNumbersBecomeNormalisedTimesAt30) {
 }
 
 TEST(DurationConversion, ShownWithTwoDecimalsAndCheckedForForm) {
-    EXPECT_EQ(CDurationSettingDlg::FormatDuration(Sec(0, 15)), CString(L"0.50"));
-    EXPECT_EQ(CDurationSettingDlg::FormatDuration(Sec(4)), CString(L"4.00"));
+    EXPECT_EQ(CDurationSettingDlg::FormatDuration(Seconds(0, 15)), CString(L"0.50"));
+    EXPECT_EQ(CDurationSettingDlg::FormatDuration(Seconds(4)), CString(L"4.00"));
     EXPECT_EQ(CDurationSettingDlg::FormatDuration(CTimeStamp(2, 12, 0, 25)), CString(L"2.48"));
-    EXPECT_EQ(CDurationSettingDlg::FormatDuration(Sec(0, 1)), CString(L"0.03"));
+    EXPECT_EQ(CDurationSettingDlg::FormatDuration(Seconds(0, 1)), CString(L"0.03"));
     const struct {
         const wchar_t* text;
         bool wellFormed;
@@ -44,9 +45,9 @@ TEST(DurationConversion, ShownWithTwoDecimalsAndCheckedForForm) {
     for (const auto& f : forms)
         EXPECT_EQ(CDurationSettingDlg::IsWellFormed(f.text), f.wellFormed) << f.text;
     EXPECT_DOUBLE_EQ(CDurationSettingDlg::ReadNumber(L"2.5"), 2.5);
-    EXPECT_TRUE(CDurationSettingDlg::IsSameLength(Sec(4), CTimeStamp(4, 0, 0, 25)));
-    EXPECT_TRUE(CDurationSettingDlg::IsSameLength(Sec(3, 30), Sec(4)));
-    EXPECT_FALSE(CDurationSettingDlg::IsSameLength(Sec(4), Sec(4, 1)));
+    EXPECT_TRUE(CDurationSettingDlg::IsSameLength(Seconds(4), CTimeStamp(4, 0, 0, 25)));
+    EXPECT_TRUE(CDurationSettingDlg::IsSameLength(Seconds(3, 30), Seconds(4)));
+    EXPECT_FALSE(CDurationSettingDlg::IsSameLength(Seconds(4), Seconds(4, 1)));
 }
 
 TEST(DurationConversion, TheRangeTipTextFollowsWhichBoundIsWhole) {
@@ -54,10 +55,10 @@ TEST(DurationConversion, TheRangeTipTextFollowsWhichBoundIsWhole) {
         CTimeStamp low, high;
         const wchar_t* text;
     } cases[] = {
-        {Sec(1), Sec(10), L"Please enter a number between 1 and 10"},
-        {Sec(1), Sec(9, 15), L"Please enter a number between 1 and 9.50"},
-        {Sec(0, 15), Sec(10), L"Please enter a number between 0.50 and 10"},
-        {Sec(0, 1), Sec(9, 15), L"Please enter a number between 0.03 and 9.50"},
+        {Seconds(1), Seconds(10), L"Please enter a number between 1 and 10"},
+        {Seconds(1), Seconds(9, 15), L"Please enter a number between 1 and 9.50"},
+        {Seconds(0, 15), Seconds(10), L"Please enter a number between 0.50 and 10"},
+        {Seconds(0, 1), Seconds(9, 15), L"Please enter a number between 0.03 and 9.50"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CDurationSettingDlg::RangeTipText(c.low, c.high), CString(c.text));
@@ -98,7 +99,7 @@ protected:
 };
 
 TEST_F(DurationDlgTest, OpensWithItsTextsSizeAndTheCurrentDuration) {
-    CDurationSettingDlg dialog(0, Sec(4), Sec(0, 15), Sec(9, 15));
+    CDurationSettingDlg dialog(0, Seconds(4), Seconds(0, 15), Seconds(9, 15));
     const INT_PTR result = Run(dialog, [&](CDurationSettingDlg& dlg) {
         EXPECT_EQ(TextOf(dlg), CString(L"Duration Setting"));
         EXPECT_EQ(TextOf(dlg.DurationEdit()), CString(L"4.00"));
@@ -133,7 +134,7 @@ TEST_F(DurationDlgTest, OpensWithItsTextsSizeAndTheCurrentDuration) {
 }
 
 TEST_F(DurationDlgTest, LettersAreDroppedAndAnOutOfRangeNumberShowsTheTipUntilTheEditIsLeft) {
-    CDurationSettingDlg dialog(0, Sec(4), Sec(0, 15), Sec(10));
+    CDurationSettingDlg dialog(0, Seconds(4), Seconds(0, 15), Seconds(10));
     Run(dialog, [&](CDurationSettingDlg& dlg) {
         TypeInto(dlg.DurationEdit(), L"a1b.5");
         EXPECT_EQ(TextOf(dlg.DurationEdit()), CString(L"1.5"));
@@ -166,7 +167,7 @@ TEST_F(DurationDlgTest, LettersAreDroppedAndAnOutOfRangeNumberShowsTheTipUntilTh
 }
 
 TEST_F(DurationDlgTest, TheArrowsStepBySecondsAndStopAtTheBounds) {
-    CDurationSettingDlg dialog(0, Sec(4), Sec(0, 15), Sec(10));
+    CDurationSettingDlg dialog(0, Seconds(4), Seconds(0, 15), Seconds(10));
     Run(dialog, [&](CDurationSettingDlg& dlg) {
         TypeInto(dlg.DurationEdit(), L"9.5");
         ClickSpin(dlg.Spin(), true);
@@ -181,7 +182,7 @@ TEST_F(DurationDlgTest, TheArrowsStepBySecondsAndStopAtTheBounds) {
         EXPECT_EQ(TextOf(dlg.DurationEdit()), CString(L"0.50"));
         Click(dlg.OkButton());
     });
-    EXPECT_EQ(dialog.GetResultDuration(), Sec(0, 15));
+    EXPECT_EQ(dialog.GetResultDuration(), Seconds(0, 15));
 }
 
 TEST_F(DurationDlgTest, OkAnswersIdokOnlyForAChangedLengthOrMixedDurations) {
@@ -191,12 +192,12 @@ TEST_F(DurationDlgTest, OkAnswersIdokOnlyForAChangedLengthOrMixedDurations) {
         INT_PTR result;
         CTimeStamp duration;
     } cases[] = {
-        {0, nullptr, IDCANCEL, Sec(4)}, {1, nullptr, IDOK, Sec(4)},
-        {0, L"3.99", IDCANCEL, Sec(4)}, {1, L"3.99", IDOK, Sec(4)},
-        {0, L"5.5", IDOK, Sec(5, 15)},  {0, L"2.02", IDOK, Sec(2, 1)},
+        {0, nullptr, IDCANCEL, Seconds(4)}, {1, nullptr, IDOK, Seconds(4)},
+        {0, L"3.99", IDCANCEL, Seconds(4)}, {1, L"3.99", IDOK, Seconds(4)},
+        {0, L"5.5", IDOK, Seconds(5, 15)},  {0, L"2.02", IDOK, Seconds(2, 1)},
     };
     for (const auto& c : cases) {
-        CDurationSettingDlg dialog(c.mixed, Sec(4), Sec(1), Sec(10));
+        CDurationSettingDlg dialog(c.mixed, Seconds(4), Seconds(1), Seconds(10));
         const INT_PTR result = Run(dialog, [&](CDurationSettingDlg& dlg) {
             if (c.typed)
                 TypeInto(dlg.DurationEdit(), c.typed);
@@ -214,13 +215,13 @@ TEST_F(DurationDlgTest, EnterConfirmsAWellFormedTextAndCancelsOnCancelOrAnEmptyE
         INT_PTR result;
         CTimeStamp duration;
     } cases[] = {
-        {L"6", false, IDOK, Sec(6)},
-        {L"", false, IDCANCEL, Sec(4)},
-        {L"60", false, IDCANCEL, Sec(4)}, // out of range: the initial value comes back
-        {L"6", true, IDCANCEL, Sec(4)},
+        {L"6", false, IDOK, Seconds(6)},
+        {L"", false, IDCANCEL, Seconds(4)},
+        {L"60", false, IDCANCEL, Seconds(4)}, // out of range: the initial value comes back
+        {L"6", true, IDCANCEL, Seconds(4)},
     };
     for (const auto& c : cases) {
-        CDurationSettingDlg dialog(0, Sec(4), Sec(1), Sec(10));
+        CDurationSettingDlg dialog(0, Seconds(4), Seconds(1), Seconds(10));
         const INT_PTR result = Run(dialog, [&](CDurationSettingDlg& dlg) {
             TypeInto(dlg.DurationEdit(), c.typed);
             if (c.onCancel)
@@ -233,7 +234,7 @@ TEST_F(DurationDlgTest, EnterConfirmsAWellFormedTextAndCancelsOnCancelOrAnEmptyE
 }
 
 TEST_F(DurationDlgTest, FreezeFrameModeHidesCancelAndCentresOk) {
-    CDurationSettingDlg dialog(0, Sec(2), Sec(0, 1), Sec(3600));
+    CDurationSettingDlg dialog(0, Seconds(2), Seconds(0, 1), Seconds(3600));
     dialog.SetFreezeFrameMode(1);
     const INT_PTR result = Run(dialog, [&](CDurationSettingDlg& dlg) {
         EXPECT_FALSE(dlg.CancelButton().IsWindowVisible());
@@ -244,7 +245,7 @@ TEST_F(DurationDlgTest, FreezeFrameModeHidesCancelAndCentresOk) {
         Click(dlg.OkButton());
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(dialog.GetResultDuration(), Sec(3));
+    EXPECT_EQ(dialog.GetResultDuration(), Seconds(3));
 }
 
 } // namespace

@@ -24,10 +24,6 @@ namespace {
 
 using namespace rf::mfc::test;
 
-CTimeStamp Sec(int seconds, int frames = 0) {
-    return CTimeStamp(seconds, frames, 0, 30);
-}
-
 // The frame's side of the pane: the splitter offsets it is sent and a child standing for its
 // horizontal timeline scroll bar.
 class PaneFrame : public FrameStandIn {

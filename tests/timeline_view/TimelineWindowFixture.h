@@ -53,6 +53,11 @@ protected:
     }
 };
 
+// A time at 30 frames a second.
+inline CTimeStamp Sec(int seconds, int frames = 0) {
+    return CTimeStamp(seconds, frames, 0, 30);
+}
+
 // A memory DC of the given size.
 class Canvas {
 public:

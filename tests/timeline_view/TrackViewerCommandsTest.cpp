@@ -43,10 +43,6 @@ public:
     void SetText(LPCWSTR) override {}
 };
 
-CTimeStamp Sec(int seconds, int frames = 0) {
-    return CTimeStamp(seconds, frames, 0, 30);
-}
-
 class TrackViewerCommandsTest : public TimelineWindowTest {
 protected:
     void SetUp() override {

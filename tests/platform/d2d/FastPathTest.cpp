@@ -18,12 +18,12 @@ std::vector<BYTE> SwapRedBlue(std::vector<BYTE> px) {
 }
 
 // Counts that cover the vector body, its tail, and a tail alone.
-constexpr LONG kCounts[] = {1, 3, 4, 5, 7, 8, 13, 64, 1001};
+constexpr LONG kFastPathCounts[] = {1, 3, 4, 5, 7, 8, 13, 64, 1001};
 
 TEST(BgraRowConversionTest, LoadingBgraMatchesLoadingTheSameBytesAsRgba) {
     std::mt19937 rng(7);
     for (const D2D1_ALPHA_MODE alpha : {D2D1_ALPHA_MODE_PREMULTIPLIED, D2D1_ALPHA_MODE_IGNORE})
-        for (const LONG count : kCounts) {
+        for (const LONG count : kFastPathCounts) {
             SCOPED_TRACE(testing::Message() << "count " << count << " alpha mode " << alpha);
             std::vector<BYTE> bgra(std::size_t(count) * 4);
             for (BYTE& b : bgra)
@@ -39,7 +39,7 @@ TEST(BgraRowConversionTest, LoadingBgraMatchesLoadingTheSameBytesAsRgba) {
 TEST(BgraRowConversionTest, StoringBgraMatchesStoringRgbaIncludingOutOfRangeValues) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> value(-0.25f, 1.25f);
-    for (const LONG count : kCounts) {
+    for (const LONG count : kFastPathCounts) {
         SCOPED_TRACE(testing::Message() << "count " << count);
         std::vector<float> px(std::size_t(count) * 4);
         for (float& v : px)

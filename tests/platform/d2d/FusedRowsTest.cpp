@@ -17,7 +17,7 @@ namespace {
 using namespace rfd2d;
 
 // Counts that cover the vector bodies (8 and 32 pixels wide), their tails, and tails alone.
-constexpr LONG kCounts[] = {1, 3, 7, 8, 9, 15, 31, 32, 33, 64, 127, 1001};
+constexpr LONG kFusedRowCounts[] = {1, 3, 7, 8, 9, 15, 31, 32, 33, 64, 127, 1001};
 
 // Premultiplied BGRA pixels: random ones, with the edge values (transparent, opaque, white,
 // colour at the alpha) mixed in.
@@ -52,7 +52,7 @@ TEST(FusedRowsTest, CombiningTwoRowsGivesWhatTheEffectsFloatRowsGive) {
     const Combine8 ops[] = {Combine8::SourceOver, Combine8::Screen,  Combine8::Multiply,
                             Combine8::Darken,     Combine8::Lighten, Combine8::Exclusion};
     for (const Combine8 op : ops)
-        for (const LONG count : kCounts) {
+        for (const LONG count : kFusedRowCounts) {
             SCOPED_TRACE(testing::Message() << "op " << int(op) << " count " << count);
             const auto below = Premultiplied(std::size_t(count), 1u + unsigned(count));
             const auto above = Premultiplied(std::size_t(count), 99u + unsigned(count));
@@ -137,7 +137,7 @@ TEST(FusedRowsTest, CombiningUnderTransparentRunsGivesTheGeneralBytes) {
 TEST(FusedRowsTest, DrawingARowWithOpacityGivesTheGeneralSourceOver) {
     for (const float opacity : {1.f, 0.5f, 0.3f, 0.f})
         for (const bool opaque : {false, true})
-            for (const LONG count : kCounts) {
+            for (const LONG count : kFusedRowCounts) {
                 SCOPED_TRACE(testing::Message() << "opacity " << opacity << " opaque " << opaque
                                                 << " count " << count);
                 const auto src = Premultiplied(std::size_t(count), 5u + unsigned(count));
@@ -183,7 +183,7 @@ TEST(FusedRowsTest, DrawingOpaqueRunsGivesTheGeneralSourceOver) {
 TEST(FusedRowsTest, DrawingOverARowKnownTransparentIgnoresWhatItHolds) {
     for (const float opacity : {1.f, 0.5f})
         for (const bool opaque : {false, true})
-            for (const LONG count : kCounts) {
+            for (const LONG count : kFusedRowCounts) {
                 SCOPED_TRACE(testing::Message() << "opacity " << opacity << " opaque " << opaque
                                                 << " count " << count);
                 const auto src = Premultiplied(std::size_t(count), 9u + unsigned(count));
@@ -264,7 +264,7 @@ TEST(FusedRowsTest, ScaledRowsCombinedAsTheyAreMadeGiveTheBytesOfBothSteps) {
     for (const Combine8 op : ops)
         for (const float opacity : opacities)
             for (const bool opaque : {false, true})
-                for (const LONG count : kCounts) {
+                for (const LONG count : kFusedRowCounts) {
                     SCOPED_TRACE(testing::Message() << "op " << int(op) << " opacity " << opacity
                                                     << " opaque " << opaque << " count " << count);
                     const auto src = Premultiplied(std::size_t(count), 7u + unsigned(count));
@@ -317,7 +317,7 @@ TEST(FusedRowsTest, IntegerBilinearBytesLieWithinHalfAStepOfTheExactSample) {
 TEST(FusedRowsTest, StoringFloatRowsOverEightBitsClampsAsTheGeneralPathDoes) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> value(-0.25f, 1.25f);
-    for (const LONG count : kCounts) {
+    for (const LONG count : kFusedRowCounts) {
         SCOPED_TRACE(testing::Message() << "count " << count);
         std::vector<float> src(std::size_t(count) * 4);
         for (float& v : src)
@@ -388,7 +388,7 @@ TEST(FusedRowsTest, FixedPointBlurRowsGiveTheScalarValues) {
         const std::vector<float> wf = GaussianWeights(sigma);
         const std::vector<UINT16> w = FixedWeights(wf);
         const std::size_t taps = w.size();
-        for (const LONG count : kCounts) {
+        for (const LONG count : kFusedRowCounts) {
             SCOPED_TRACE(testing::Message() << "sigma " << sigma << ", " << count << " pixels");
             const std::size_t m = std::size_t(count) * 4;
             // Rows of bytes: random, all opaque white, all transparent.

@@ -26,7 +26,7 @@ protected:
     CFile file;
 };
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string ByteString(std::initializer_list<int> values) {
     std::string out;
     for (int v : values)
         out.push_back(static_cast<char>(v));
@@ -37,7 +37,7 @@ TEST_F(ArchiveTest, NumbersAreLittleEndian) {
     double d = -2.5;
     float f = 0.75f;
     std::string bytes =
-        Bytes({0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0x80});
+        ByteString({0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0x80});
     bytes.append(reinterpret_cast<const char*>(&f), 4);
     bytes.append(reinterpret_cast<const char*>(&d), 8);
     Open(bytes);
@@ -65,17 +65,17 @@ TEST_F(ArchiveTest, StringPrefixForms) {
     const std::string latin(300, 'x');
     std::string unicode300;
     for (int i = 0; i < 300; ++i)
-        unicode300 += Bytes({0xE9, 0x00});
+        unicode300 += ByteString({0xE9, 0x00});
     const std::vector<Case> cases = {
-        {"byte length", Bytes({3}) + "2.0", L"2.0"},
-        {"empty", Bytes({0}), L""},
-        {"Windows-1252", Bytes({4, 'C', 'a', 'f', 0xE9 - 256}), L"Caf\u00e9"},
-        {"word length", Bytes({0xFF, 0x2C, 0x01}) + latin, std::wstring(300, L'x')},
-        {"dword length", Bytes({0xFF, 0xFF, 0xFF, 3, 0, 0, 0}) + "abc", L"abc"},
-        {"UTF-16", Bytes({0xFF, 0xFE, 0xFF, 2, 0x3D, 0xD8, 0x00, 0xDE}), L"\U0001F600"},
-        {"UTF-16 word length", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01}) + unicode300,
+        {"byte length", ByteString({3}) + "2.0", L"2.0"},
+        {"empty", ByteString({0}), L""},
+        {"Windows-1252", ByteString({4, 'C', 'a', 'f', 0xE9 - 256}), L"Caf\u00e9"},
+        {"word length", ByteString({0xFF, 0x2C, 0x01}) + latin, std::wstring(300, L'x')},
+        {"dword length", ByteString({0xFF, 0xFF, 0xFF, 3, 0, 0, 0}) + "abc", L"abc"},
+        {"UTF-16", ByteString({0xFF, 0xFE, 0xFF, 2, 0x3D, 0xD8, 0x00, 0xDE}), L"\U0001F600"},
+        {"UTF-16 word length", ByteString({0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01}) + unicode300,
          std::wstring(300, L'\u00e9')},
-        {"lone surrogate", Bytes({0xFF, 0xFE, 0xFF, 1, 0x00, 0xD8}), L"\uFFFD"},
+        {"lone surrogate", ByteString({0xFF, 0xFE, 0xFF, 1, 0x00, 0xD8}), L"\uFFFD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,10 +91,10 @@ TEST_F(ArchiveTest, StringPrefixForms) {
 }
 
 TEST_F(ArchiveTest, AStringLongerThanTheFileThrowsBeforeReserving) {
-    for (const std::string& bytes : {Bytes({10}) + "abc",
-                                     Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                            0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),
-                                     Bytes({0xFF, 0xFE, 0xFF, 3, 'a', 0})}) {
+    for (const std::string& bytes : {ByteString({10}) + "abc",
+                                     ByteString({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),
+                                     ByteString({0xFF, 0xFE, 0xFF, 3, 'a', 0})}) {
         Open(bytes);
         CArchive ar(&file, CArchive::load);
         CString text = L"kept";

@@ -9,7 +9,6 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr RECT kParentRect{100, 100, 400, 300};
 constexpr RECT kBoxRect{10, 10, 110, 30};
 constexpr DWORD kDropDown = WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_HASSTRINGS;
 constexpr DWORD kOwnerDrawnDropDown = kDropDown | CBS_OWNERDRAWFIXED;
@@ -54,7 +53,7 @@ protected:
     RecordingWnd parent;
 };
 
-CString TextOf(HWND hwnd) {
+CString HwndTextOf(HWND hwnd) {
     CString text;
     CWnd::FromHandle(hwnd)->GetWindowText(text);
     return text;
@@ -126,7 +125,7 @@ TEST_F(ComboPartsTest, TheEditChildHoldsTheTextAndTypingInItIsAnEditChange) {
     const HWND edit = Info(combo).hwndItem;
     parent.log.clear();
     combo.SetCurSel(2);
-    EXPECT_EQ(TextOf(edit), CString(L"three"));
+    EXPECT_EQ(HwndTextOf(edit), CString(L"three"));
     EXPECT_TRUE(parent.Notifications(7).empty());
     CWnd::FromHandle(edit)->SetFocus();
     test::PressKey('S', L"s");
@@ -134,7 +133,7 @@ TEST_F(ComboPartsTest, TheEditChildHoldsTheTextAndTypingInItIsAnEditChange) {
     EXPECT_EQ(parent.Notifications(7), (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
     CString text;
     combo.GetWindowText(text);
-    EXPECT_EQ(text, TextOf(edit));
+    EXPECT_EQ(text, HwndTextOf(edit));
     EXPECT_NE(text, CString(L"three"));
 }
 

@@ -14,13 +14,13 @@ using namespace rf::mfc;
 namespace {
 
 constexpr UINT kOpen = 100;
-constexpr UINT kCut = 101;
+constexpr UINT kRoutedCut = 101;
 constexpr UINT kFit = 102;
 constexpr UINT kFrameOnly = 103;
 constexpr UINT kFirstType = 34003;
 constexpr UINT kLastType = 34010;
 constexpr UINT kButton = 1001;
-constexpr UINT kSpin = 1002;
+constexpr UINT kRoutedSpin = 1002;
 
 // A frame-like top-level window with a few handlers of its own.
 class FrameWnd : public RecordingWnd {
@@ -71,19 +71,19 @@ BEGIN_MESSAGE_MAP(PaneWnd, RecordingWnd)
 ON_COMMAND(kOpen, OnOpen)
 ON_BN_CLICKED(kButton, OnButton)
 ON_COMMAND_RANGE(kFirstType, kLastType, OnAddType)
-ON_UPDATE_COMMAND_UI(kCut, OnUpdateCut)
+ON_UPDATE_COMMAND_UI(kRoutedCut, OnUpdateCut)
 ON_UPDATE_COMMAND_UI(kFit, OnUpdateFit)
 ON_UPDATE_COMMAND_UI_RANGE(kFirstType, kLastType, OnUpdateType)
-ON_NOTIFY(UDN_DELTAPOS, kSpin, OnSpin)
+ON_NOTIFY(UDN_DELTAPOS, kRoutedSpin, OnSpin)
 END_MESSAGE_MAP()
 
-constexpr UINT kSettings = 61100;
-constexpr UINT kApply = 1005;
+constexpr UINT kRoutedSettings = 61100;
+constexpr UINT kRoutedApply = 1005;
 
 // A dialog whose own entries come before the dialog's OK and Cancel.
 class ApplyDialog : public CDialog {
 public:
-    ApplyDialog() : CDialog(kSettings) {}
+    ApplyDialog() : CDialog(kRoutedSettings) {}
     int applied = 0;
     int cancels = 0;
 
@@ -94,7 +94,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ApplyDialog, CDialog)
-ON_BN_CLICKED(kApply, OnApply)
+ON_BN_CLICKED(kRoutedApply, OnApply)
 ON_COMMAND(IDCANCEL, OnCancelPressed)
 END_MESSAGE_MAP()
 
@@ -153,7 +153,7 @@ TEST_F(CommandRoutingTest, ARangeHandlerGetsTheIdOfTheCommand) {
 TEST_F(CommandRoutingTest, UpdateUiSetsThePopUpsItemsBeforeItShows) {
     CMenu menu;
     ASSERT_TRUE(menu.CreatePopupMenu());
-    menu.AppendMenu(MF_STRING, kCut, L"Cut");
+    menu.AppendMenu(MF_STRING, kRoutedCut, L"Cut");
     menu.AppendMenu(MF_STRING | MF_GRAYED, kOpen, L"Open");
     menu.AppendMenu(MF_SEPARATOR);
     CMenu sub;
@@ -169,9 +169,10 @@ TEST_F(CommandRoutingTest, UpdateUiSetsThePopUpsItemsBeforeItShows) {
     } seen{};
     test::AnswerNextPopupMenu([&](HMENU shown) {
         const HMENU more = GetSubMenu(shown, 3);
-        seen = {GetMenuState(shown, kCut, MF_BYCOMMAND), GetMenuState(shown, kOpen, MF_BYCOMMAND),
-                GetMenuState(more, kFit, MF_BYCOMMAND), ItemText(more, 1), ItemText(more, 2)};
-        return kCut;
+        seen = {GetMenuState(shown, kRoutedCut, MF_BYCOMMAND),
+                GetMenuState(shown, kOpen, MF_BYCOMMAND), GetMenuState(more, kFit, MF_BYCOMMAND),
+                ItemText(more, 1), ItemText(more, 2)};
+        return kRoutedCut;
     });
     EXPECT_FALSE(menu.TrackPopupMenu(TPM_LEFTBUTTON, 10, 10, &pane));
     test::PumpMessages();
@@ -187,7 +188,7 @@ TEST_F(CommandRoutingTest, UpdateUiSetsThePopUpsItemsBeforeItShows) {
     pane.canCut = true;
     pane.fitted = false;
     test::AnswerNextPopupMenu([&](HMENU shown) {
-        seen.cut = GetMenuState(shown, kCut, MF_BYCOMMAND);
+        seen.cut = GetMenuState(shown, kRoutedCut, MF_BYCOMMAND);
         seen.fit = GetMenuState(GetSubMenu(shown, 3), kFit, MF_BYCOMMAND);
         return 0u;
     });
@@ -231,14 +232,14 @@ TEST_F(CommandRoutingTest, AChildsUnhandledMenuCommandPassesToItsFrame) {
 
 TEST_F(CommandRoutingTest, ANotificationReachesItsHandlerWhichGivesTheAnswer) {
     NMUPDOWN nm{};
-    nm.hdr.idFrom = kSpin;
+    nm.hdr.idFrom = kRoutedSpin;
     nm.hdr.code = UDN_DELTAPOS;
     nm.iDelta = -1;
-    EXPECT_EQ(pane.SendMessage(WM_NOTIFY, kSpin, reinterpret_cast<LPARAM>(&nm)), 1);
+    EXPECT_EQ(pane.SendMessage(WM_NOTIFY, kRoutedSpin, reinterpret_cast<LPARAM>(&nm)), 1);
     EXPECT_EQ(pane.spinDelta, -1);
-    nm.hdr.idFrom = kSpin + 1;
+    nm.hdr.idFrom = kRoutedSpin + 1;
     nm.iDelta = 5;
-    EXPECT_EQ(pane.SendMessage(WM_NOTIFY, kSpin + 1, reinterpret_cast<LPARAM>(&nm)), 0);
+    EXPECT_EQ(pane.SendMessage(WM_NOTIFY, kRoutedSpin + 1, reinterpret_cast<LPARAM>(&nm)), 0);
     EXPECT_EQ(pane.spinDelta, -1);
 }
 
@@ -252,7 +253,7 @@ TEST_F(CommandRoutingTest, ADialogsEntriesRunBeforeItsOkAndCancel) {
             ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                           reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
         };
-        click(kApply);
+        click(kRoutedApply);
         click(IDCANCEL);
         // The dialog's own Cancel was replaced, so it is still running.
         EXPECT_TRUE(dialog.ContinueModal());

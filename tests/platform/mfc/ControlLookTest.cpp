@@ -19,9 +19,8 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr RECT kParentRect{100, 100, 400, 300};
 constexpr RECT kControlRect{10, 10, 130, 40};
-constexpr COLORREF kGreen = RGB(0, 128, 0);
+constexpr COLORREF kLookGreen = RGB(0, 128, 0);
 // What WindowPixel gives for a colour: opaque 0xAARRGGBB.
 constexpr DWORD Argb(COLORREF c) {
     return 0xFF000000u | (DWORD{GetRValue(c)} << 16) | (DWORD{GetGValue(c)} << 8) | GetBValue(c);
@@ -44,7 +43,7 @@ protected:
     }
 
 private:
-    CBrush m_brush{kGreen};
+    CBrush m_brush{kLookGreen};
 };
 
 class ControlLookTest : public WindowTest {
@@ -147,7 +146,7 @@ TEST_F(ControlLookTest, EachControlAsksItsParentForItsColoursAndFillsWithTheBrus
         const DWORD pixel = test::WindowPixel(*control, 100, 15);
         ASSERT_FALSE(parent.kinds.empty());
         EXPECT_EQ(parent.kinds.back(), c.kind);
-        EXPECT_EQ(pixel == Argb(kGreen), c.filled);
+        EXPECT_EQ(pixel == Argb(kLookGreen), c.filled);
         control->DestroyWindow();
     }
 }

@@ -11,8 +11,6 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr RECT kParentRect{100, 100, 400, 300};
-
 class SwatchCombo : public CComboBox {
 public:
     struct Drawn {

@@ -45,14 +45,14 @@ HINSTANCE Module() {
     return reinterpret_cast<HINSTANCE>(&marker);
 }
 
-struct Seen {
+struct DialogSeen {
     std::vector<LPARAM> initParameters;
     std::vector<std::wstring> captions;
     std::vector<std::wstring> buttonTexts;
 };
-Seen g_seen;
+DialogSeen g_dialogSeen;
 
-std::wstring TextOf(CWnd* wnd) {
+std::wstring WindowTextOf(CWnd* wnd) {
     CString text;
     if (wnd)
         wnd->GetWindowText(text);
@@ -63,9 +63,9 @@ std::wstring TextOf(CWnd* wnd) {
 INT_PTR RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* wnd = CWnd::FromHandle(dialog);
     if (message == WM_INITDIALOG) {
-        g_seen.initParameters.push_back(lParam);
-        g_seen.captions.push_back(TextOf(wnd));
-        g_seen.buttonTexts.push_back(TextOf(wnd->GetDlgItem(kGoId)));
+        g_dialogSeen.initParameters.push_back(lParam);
+        g_dialogSeen.captions.push_back(WindowTextOf(wnd));
+        g_dialogSeen.buttonTexts.push_back(WindowTextOf(wnd->GetDlgItem(kGoId)));
         return TRUE;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == kGoId) {
@@ -86,7 +86,7 @@ class DialogIndirectTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        g_seen = {};
+        g_dialogSeen = {};
     }
     void TearDown() override {
         rf::mfc::test::ClearAnswers();
@@ -101,14 +101,14 @@ TEST_F(DialogIndirectTest, TemplateTextsReachTheDialogUnchanged) {
                                    L"Ünïcødé — ok", L"# not a comment | nor a style"};
     for (const std::wstring& text : tricky) {
         SCOPED_TRACE(WideToUtf8(text));
-        g_seen = {};
+        g_dialogSeen = {};
         const DialogTemplate t = MakeTemplate(text, text);
         rf::mfc::test::AnswerNextDialog([](HWND dialog) { Click(dialog, kGoId); });
         EXPECT_EQ(DialogBoxIndirectParam(Module(), &t, nullptr, RecordingProc, 7), kGoId * 10);
-        ASSERT_EQ(g_seen.captions.size(), 1u);
-        EXPECT_EQ(g_seen.captions[0], text);
-        EXPECT_EQ(g_seen.buttonTexts[0], text);
-        EXPECT_EQ(g_seen.initParameters[0], 7);
+        ASSERT_EQ(g_dialogSeen.captions.size(), 1u);
+        EXPECT_EQ(g_dialogSeen.captions[0], text);
+        EXPECT_EQ(g_dialogSeen.buttonTexts[0], text);
+        EXPECT_EQ(g_dialogSeen.initParameters[0], 7);
     }
 }
 
@@ -135,9 +135,9 @@ TEST_F(DialogIndirectTest, DialogsRunInsideEachOtherKeepTheirOwnTemplates) {
     });
     EXPECT_EQ(DialogBoxIndirectParam(Module(), &outer, nullptr, RecordingProc, 1), kGoId * 10);
     EXPECT_EQ(innerResult, 5);
-    EXPECT_EQ(g_seen.captions, (std::vector<std::wstring>{L"Outer", L"Inner"}));
-    EXPECT_EQ(g_seen.buttonTexts, (std::vector<std::wstring>{L"Go outer", L"Go inner"}));
-    EXPECT_EQ(g_seen.initParameters, (std::vector<LPARAM>{1, 2}));
+    EXPECT_EQ(g_dialogSeen.captions, (std::vector<std::wstring>{L"Outer", L"Inner"}));
+    EXPECT_EQ(g_dialogSeen.buttonTexts, (std::vector<std::wstring>{L"Go outer", L"Go inner"}));
+    EXPECT_EQ(g_dialogSeen.initParameters, (std::vector<LPARAM>{1, 2}));
 }
 
 TEST_F(DialogIndirectTest, MissingTemplatesAndWindowsThatAreNoDialogsFail) {

@@ -12,7 +12,6 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr RECT kParentRect{100, 100, 400, 300};
 constexpr int kField = 11;
 
 class DialogItemsTest : public WindowTest {

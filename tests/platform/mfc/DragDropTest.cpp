@@ -10,7 +10,7 @@ namespace {
 
 constexpr RECT kTargetRect{300, 200, 500, 400};
 
-struct Seen {
+struct DropSeen {
     std::string event;
     CPoint point;
     std::vector<int32_t> payload;
@@ -21,7 +21,7 @@ struct Seen {
 class RecordingTarget : public COleDropTarget {
 public:
     explicit RecordingTarget(UINT format) : m_format(format) {}
-    std::vector<Seen> seen;
+    std::vector<DropSeen> seen;
     bool accept = true;
 
     DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD, CPoint point) override {
@@ -42,7 +42,7 @@ public:
 
 private:
     DROPEFFECT Record(const char* event, COleDataObject* data, CPoint point) {
-        Seen s{event, point, {}, {}};
+        DropSeen s{event, point, {}, {}};
         if (HGLOBAL block = data->GetGlobalData(static_cast<CLIPFORMAT>(m_format))) {
             const auto* p = static_cast<const int32_t*>(GlobalLock(block));
             s.payload.assign(p, p + GlobalSize(block) / sizeof(int32_t));
@@ -69,7 +69,7 @@ private:
 
 std::vector<std::string> Events(const RecordingTarget& t) {
     std::vector<std::string> names;
-    for (const Seen& s : t.seen)
+    for (const DropSeen& s : t.seen)
         names.push_back(s.event);
     return names;
 }
@@ -107,7 +107,7 @@ TEST_F(DragDropTest, AnInProcessDragCarriesThePayloadBytesToTheTargetWithItsPoin
     EXPECT_EQ(DragPayload(payload, POINT{kTargetRect.left + 50, kTargetRect.top + 40}),
               DROPEFFECT_COPY);
     ASSERT_EQ(Events(target), (std::vector<std::string>{"enter", "over", "drop"}));
-    for (const Seen& s : target.seen) {
+    for (const DropSeen& s : target.seen) {
         SCOPED_TRACE(s.event);
         EXPECT_EQ(s.payload, payload);
         EXPECT_EQ(s.point, CPoint(50, 40));

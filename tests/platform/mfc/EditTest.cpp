@@ -8,7 +8,6 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr RECT kParentRect{100, 100, 400, 300};
 constexpr RECT kEditRect{10, 10, 210, 40};
 
 class EditTest : public WindowTest {

@@ -13,7 +13,7 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr RECT kRect{100, 100, 500, 400};
+constexpr RECT kFrameRect{100, 100, 500, 400};
 
 // Writes down what it was created with, the commands it gets and its own end.
 class TestFrame : public CFrameWnd {
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(FrameWndTest, AFrameIsMadeOfTheFrameClassAndDeletesItselfWhenDestroyed) {
     auto* frame = new TestFrame(&deleted);
-    ASSERT_TRUE(frame->Create(nullptr, L"Reelforge", WS_OVERLAPPEDWINDOW, kRect));
+    ASSERT_TRUE(frame->Create(nullptr, L"Reelforge", WS_OVERLAPPEDWINDOW, kFrameRect));
     EXPECT_NE(frame->instance, nullptr);
     EXPECT_EQ(frame->instance, AfxGetInstanceHandle());
     EXPECT_EQ(frame->className, kAfxFrameOrViewClass);
@@ -75,7 +75,7 @@ TEST_F(FrameWndTest, AFrameIsMadeOfTheFrameClassAndDeletesItselfWhenDestroyed) {
 
 TEST_F(FrameWndTest, TheFramesAcceleratorsWorkWhereverTheFocusIsInside) {
     auto* frame = new TestFrame(&deleted);
-    ASSERT_TRUE(frame->Create(nullptr, L"Reelforge", WS_OVERLAPPEDWINDOW, kRect));
+    ASSERT_TRUE(frame->Create(nullptr, L"Reelforge", WS_OVERLAPPEDWINDOW, kFrameRect));
     ASSERT_TRUE(frame->LoadAccelTable(MAKEINTRESOURCE(61300)));
     EXPECT_FALSE(frame->LoadAccelTable(MAKEINTRESOURCE(61300))); // one table a frame
     CEdit field;
@@ -92,7 +92,7 @@ TEST_F(FrameWndTest, TheFramesAcceleratorsWorkWhereverTheFocusIsInside) {
 
 TEST_F(FrameWndTest, ClosingTheMainFrameDestroysItAndEndsTheMessageLoop) {
     auto* frame = new TestFrame(&deleted);
-    ASSERT_TRUE(frame->Create(nullptr, L"Reelforge", WS_OVERLAPPEDWINDOW, kRect));
+    ASSERT_TRUE(frame->Create(nullptr, L"Reelforge", WS_OVERLAPPEDWINDOW, kFrameRect));
     CWinApp ownApp(L"frame test");
     CWinApp* app = AfxGetApp();
     ASSERT_EQ(app, &ownApp);
@@ -107,7 +107,7 @@ TEST_F(FrameWndTest, ClosingTheMainFrameDestroysItAndEndsTheMessageLoop) {
 
 TEST_F(FrameWndTest, TheFrameKeepsTheMenuItIsGivenAndCanBeLeftWithout) {
     auto* frame = new TestFrame(&deleted);
-    ASSERT_TRUE(frame->Create(nullptr, L"Reelforge", WS_OVERLAPPEDWINDOW, kRect, nullptr,
+    ASSERT_TRUE(frame->Create(nullptr, L"Reelforge", WS_OVERLAPPEDWINDOW, kFrameRect, nullptr,
                               MAKEINTRESOURCE(61200)));
     ASSERT_NE(frame->GetMenu(), nullptr);
     const HMENU menu = frame->GetMenu()->GetSafeHmenu();
@@ -117,6 +117,6 @@ TEST_F(FrameWndTest, TheFrameKeepsTheMenuItIsGivenAndCanBeLeftWithout) {
     frame->DestroyWindow();
     // An unknown menu fails before there is a window, so the object stays the caller's.
     auto failed = std::make_unique<TestFrame>(&deleted);
-    EXPECT_FALSE(
-        failed->Create(nullptr, L"x", WS_OVERLAPPEDWINDOW, kRect, nullptr, MAKEINTRESOURCE(60999)));
+    EXPECT_FALSE(failed->Create(nullptr, L"x", WS_OVERLAPPEDWINDOW, kFrameRect, nullptr,
+                                MAKEINTRESOURCE(60999)));
 }

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+// Where the control tests place the window their controls live in.
+constexpr RECT kParentRect{100, 100, 400, 300};
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -9,15 +9,15 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr RECT kRect{100, 100, 300, 250};
+constexpr RECT kHookRect{100, 100, 300, 250};
 
-struct Seen {
+struct HookSeen {
     int hook;
     WPARAM message;
     POINT pt;
     short wheel;
 };
-std::vector<Seen> g_seen;
+std::vector<HookSeen> g_hooksSeen;
 HHOOK g_first = nullptr;
 HHOOK g_second = nullptr;
 bool g_secondKeepsWheel = false;
@@ -25,7 +25,8 @@ bool g_secondUnhooksItself = false;
 
 void Note(int hook, WPARAM message, LPARAM lParam) {
     const auto* record = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-    g_seen.push_back({hook, message, record->pt, static_cast<short>(HIWORD(record->mouseData))});
+    g_hooksSeen.push_back(
+        {hook, message, record->pt, static_cast<short>(HIWORD(record->mouseData))});
 }
 
 LRESULT CALLBACK FirstHook(int code, WPARAM wParam, LPARAM lParam) {
@@ -49,9 +50,9 @@ class HooksTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        g_seen.clear();
+        g_hooksSeen.clear();
         g_secondKeepsWheel = g_secondUnhooksItself = false;
-        ASSERT_TRUE(wnd.CreatePopup(kRect));
+        ASSERT_TRUE(wnd.CreatePopup(kHookRect));
         g_first = SetWindowsHookExW(WH_MOUSE_LL, FirstHook, nullptr, 0);
         g_second = SetWindowsHookExW(WH_MOUSE_LL, SecondHook, nullptr, 0);
         ASSERT_NE(g_first, nullptr);
@@ -64,7 +65,7 @@ protected:
     }
     std::vector<int> Hooks(WPARAM message) const {
         std::vector<int> out;
-        for (const Seen& s : g_seen)
+        for (const HookSeen& s : g_hooksSeen)
             if (s.message == message)
                 out.push_back(s.hook);
         return out;
@@ -80,9 +81,9 @@ TEST_F(HooksTest, AClickReachesTheNewestHookThenTheOlderOneThenTheWindow) {
     test::ReleaseMouse(test::Button::Left, at);
     EXPECT_EQ(Hooks(WM_LBUTTONDOWN), (std::vector<int>{2, 1}));
     EXPECT_EQ(Hooks(WM_LBUTTONUP), (std::vector<int>{2, 1}));
-    ASSERT_FALSE(g_seen.empty());
-    EXPECT_EQ(g_seen.front().pt.x, 150);
-    EXPECT_EQ(g_seen.front().pt.y, 160);
+    ASSERT_FALSE(g_hooksSeen.empty());
+    EXPECT_EQ(g_hooksSeen.front().pt.x, 150);
+    EXPECT_EQ(g_hooksSeen.front().pt.y, 160);
     EXPECT_EQ(wnd.Count(WM_LBUTTONDOWN), 1);
     EXPECT_EQ(wnd.Count(WM_LBUTTONUP), 1);
 }
@@ -91,8 +92,8 @@ TEST_F(HooksTest, AHookThatAnswersOneKeepsTheWheelFromTheWindow) {
     g_secondKeepsWheel = true;
     test::TurnWheel(POINT{150, 160}, -WHEEL_DELTA);
     EXPECT_EQ(Hooks(WM_MOUSEWHEEL), (std::vector<int>{2}));
-    ASSERT_FALSE(g_seen.empty());
-    EXPECT_EQ(g_seen.back().wheel, -WHEEL_DELTA);
+    ASSERT_FALSE(g_hooksSeen.empty());
+    EXPECT_EQ(g_hooksSeen.back().wheel, -WHEEL_DELTA);
     EXPECT_EQ(wnd.Count(WM_MOUSEWHEEL), 0);
     g_secondKeepsWheel = false;
     test::TurnWheel(POINT{150, 160}, WHEEL_DELTA);
@@ -112,8 +113,8 @@ TEST_F(HooksTest, AHookMayUnhookItselfAndTheOlderOneStillGetsTheClick) {
 TEST_F(HooksTest, LosingTheFocusIsAClickFarOutside) {
     test::DeactivateApplication();
     ASSERT_EQ(Hooks(WM_LBUTTONDOWN), (std::vector<int>{2, 1}));
-    EXPECT_EQ(g_seen.front().pt.x, kFocusLostPoint.x);
-    EXPECT_EQ(g_seen.front().pt.y, kFocusLostPoint.y);
+    EXPECT_EQ(g_hooksSeen.front().pt.x, kFocusLostPoint.x);
+    EXPECT_EQ(g_hooksSeen.front().pt.y, kFocusLostPoint.y);
 }
 
 TEST_F(HooksTest, OnlyLowLevelMouseHooksAreKept) {

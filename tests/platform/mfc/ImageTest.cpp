@@ -35,8 +35,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// Bytes B, G, R, A of a pixel.
-std::string Bytes(const void* p, int count) {
+// RawBytes B, G, R, A of a pixel.
+std::string RawBytes(const void* p, int count) {
     return std::string(static_cast<const char*>(p), static_cast<std::size_t>(count));
 }
 std::string Bgra(int b, int g, int r, int a) {
@@ -64,7 +64,7 @@ TEST_F(ImageTest, APngWithAlphaLoadsAsStraightThirtyTwoBitBottomUpRows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        EXPECT_EQ(Bytes(image.GetPixelAddress(c.x, c.y), 4), c.bgra);
+        EXPECT_EQ(RawBytes(image.GetPixelAddress(c.x, c.y), 4), c.bgra);
     }
     // The section's memory begins with the bottom row, as a DIB of positive height does.
     DIBSECTION ds{};
@@ -85,8 +85,8 @@ TEST_F(ImageTest, AnOpaquePictureLoadsAsTwentyFourBitsAndDrawsUpright) {
     EXPECT_EQ(image.GetBPP(), 24);
     // 5 x 3 = 15 bytes, rounded up to a whole DWORD.
     EXPECT_EQ(image.GetPitch(), -16);
-    EXPECT_EQ(Bytes(image.GetPixelAddress(4, 0), 3), std::string("\x00\x00\xFF", 3));
-    EXPECT_EQ(Bytes(image.GetPixelAddress(4, 2), 3), std::string("\xFF\x00\x00", 3));
+    EXPECT_EQ(RawBytes(image.GetPixelAddress(4, 0), 3), std::string("\x00\x00\xFF", 3));
+    EXPECT_EQ(RawBytes(image.GetPixelAddress(4, 2), 3), std::string("\xFF\x00\x00", 3));
 
     // Drawn through a DC, the red row is on top.
     CDC dc;

@@ -10,7 +10,7 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr RECT kRect{100, 100, 300, 250};
+constexpr RECT kInputRect{100, 100, 300, 250};
 constexpr POINT kInside{150, 150};
 constexpr POINT kOutside{50, 50};
 
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(WindowTest, DoubleClickComesInWindowsOrder) {
     RecordingWnd wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     test::DoubleClick(test::Button::Left, kInside, 1000);
     const std::vector<UINT> expected{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
     EXPECT_EQ(wnd.Only(kLeftButton), expected);
@@ -71,7 +71,7 @@ TEST_F(WindowTest, PressesBecomeDoubleClicksOnlyWhenTheRulesAllow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingWnd wnd;
-        ASSERT_TRUE(wnd.CreatePopup(kRect, c.classStyle));
+        ASSERT_TRUE(wnd.CreatePopup(kInputRect, c.classStyle));
         test::PressMouse(test::Button::Left, kInside, clock);
         test::ReleaseMouse(test::Button::Left, kInside, clock + 10);
         test::PressMouse(test::Button::Left, c.secondAt, clock + c.secondPressAfterMs);
@@ -86,7 +86,7 @@ TEST_F(WindowTest, PressesBecomeDoubleClicksOnlyWhenTheRulesAllow) {
 
 TEST_F(WindowTest, ThirdQuickClickIsAnOrdinaryPress) {
     RecordingWnd wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     test::DoubleClick(test::Button::Left, kInside, 1000);
     test::PressMouse(test::Button::Left, kInside, 1200);
     test::ReleaseMouse(test::Button::Left, kInside, 1210);
@@ -96,7 +96,7 @@ TEST_F(WindowTest, ThirdQuickClickIsAnOrdinaryPress) {
 
 TEST_F(WindowTest, HoverComesOncePerEntryAndLeaveOnExit) {
     HoverWnd wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     test::MoveMouse(kInside);
     test::AdvanceClock(5);
     EXPECT_EQ(wnd.Count(WM_MOUSEHOVER), 1);
@@ -130,7 +130,7 @@ TEST_F(WindowTest, HoverWaitsUntilTheMouseRestsLongEnough) {
     public:
         BOOL armed = FALSE;
     } wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     test::MoveMouse(kInside);
     test::AdvanceClock(300);
     // Moving out of the 4 x 4 hover box starts the wait again.
@@ -143,7 +143,7 @@ TEST_F(WindowTest, HoverWaitsUntilTheMouseRestsLongEnough) {
 
 TEST_F(WindowTest, CaptureSendsEveryMouseMessageToTheCapturingWindow) {
     CapturingWnd wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     test::PressMouse(test::Button::Left, kInside, 100);
     EXPECT_EQ(GetCapture(), wnd.m_hWnd);
     // (400, 400) lies outside the window: client (300, 300).
@@ -167,8 +167,8 @@ TEST_F(WindowTest, CaptureSendsEveryMouseMessageToTheCapturingWindow) {
 
 TEST_F(WindowTest, CaptureMovesAndDestroyReleasesIt) {
     RecordingWnd a, b;
-    ASSERT_TRUE(a.CreatePopup(kRect));
-    ASSERT_TRUE(b.CreatePopup(kRect));
+    ASSERT_TRUE(a.CreatePopup(kInputRect));
+    ASSERT_TRUE(b.CreatePopup(kInputRect));
     a.SetCapture();
     EXPECT_EQ(b.SetCapture(), &a);
     EXPECT_EQ(a.Count(WM_CAPTURECHANGED), 1);
@@ -179,7 +179,7 @@ TEST_F(WindowTest, CaptureMovesAndDestroyReleasesIt) {
 
 TEST_F(WindowTest, KeysArriveAsKeyAndCharacterMessagesAtTheFocusWindow) {
     RecordingWnd wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     wnd.SetFocus();
     EXPECT_EQ(CWnd::GetFocus(), &wnd);
     EXPECT_EQ(wnd.Count(WM_SETFOCUS), 1);
@@ -211,7 +211,7 @@ TEST_F(WindowTest, AKeyDownSwallowedBeforeTranslationMakesNoCharacter) {
             return msg->message == WM_KEYDOWN && msg->wParam == 'B';
         }
     } wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     wnd.SetFocus();
     test::PressKey('A', L"a");
     test::ReleaseKey('A');
@@ -224,7 +224,7 @@ TEST_F(WindowTest, AKeyDownSwallowedBeforeTranslationMakesNoCharacter) {
 
 TEST_F(WindowTest, VirtualKeyCodesAreWindowsOwn) {
     RecordingWnd wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     wnd.SetFocus();
     const UINT keys[] = {VK_RETURN, VK_ESCAPE, VK_BACK, VK_TAB,       VK_SPACE,      VK_PRIOR,
                          VK_NEXT,   VK_HOME,   VK_END,  VK_LEFT,      VK_DOWN,       VK_DELETE,
@@ -241,7 +241,7 @@ TEST_F(WindowTest, VirtualKeyCodesAreWindowsOwn) {
 
 TEST_F(WindowTest, KeyStateFollowsModifierKeys) {
     RecordingWnd wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     wnd.SetFocus();
     test::PressKey(VK_CONTROL);
     EXPECT_LT(GetKeyState(VK_CONTROL), 0);
@@ -258,7 +258,7 @@ TEST_F(WindowTest, KeyStateFollowsModifierKeys) {
 
 TEST_F(WindowTest, UnhandledWheelTravelsToTheParent) {
     RecordingWnd parent, child;
-    ASSERT_TRUE(parent.CreatePopup(kRect));
+    ASSERT_TRUE(parent.CreatePopup(kInputRect));
     ASSERT_TRUE(child.Create(nullptr, L"", WS_VISIBLE, CRect(0, 0, 200, 150), &parent, 1));
     test::TurnWheel(kInside, -240);
     ASSERT_NE(child.Last(WM_MOUSEWHEEL), nullptr);
@@ -272,7 +272,7 @@ TEST_F(WindowTest, UnhandledWheelTravelsToTheParent) {
 
 TEST_F(WindowTest, RightClickBringsTheContextMenuMessage) {
     RecordingWnd wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     test::PressMouse(test::Button::Right, kInside, 100);
     test::ReleaseMouse(test::Button::Right, kInside, 110);
     const std::vector<UINT> expected{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU};
@@ -283,8 +283,8 @@ TEST_F(WindowTest, RightClickBringsTheContextMenuMessage) {
 TEST_F(WindowTest, FramelessWindowAnswersHitTestsByZone) {
     RecordingWnd wnd;
     // Sizing frame 4 px, caption 23 px: client area (4, 27) - (196, 146) of a 200 x 150 window.
-    ASSERT_TRUE(
-        wnd.CreatePopup(kRect, CS_DBLCLKS, WS_POPUP | WS_VISIBLE | WS_THICKFRAME | WS_CAPTION));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect, CS_DBLCLKS,
+                                WS_POPUP | WS_VISIBLE | WS_THICKFRAME | WS_CAPTION));
     CRect client;
     wnd.GetClientRect(&client);
     EXPECT_EQ(client, CRect(0, 0, 192, 119));
@@ -347,7 +347,7 @@ protected:
 
 TEST_F(WindowTest, OwnFrameDrawsItsTitleBandAndAnswersItsButtons) {
     OwnFrameWnd wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect, CS_DBLCLKS, WS_POPUP | WS_VISIBLE | WS_THICKFRAME));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect, CS_DBLCLKS, WS_POPUP | WS_VISIBLE | WS_THICKFRAME));
     wnd.SetWindowPos(nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     CRect client;
@@ -366,7 +366,7 @@ TEST_F(WindowTest, TransparentChildLetsItsParentHaveTheMouse) {
     };
     RecordingWnd parent;
     SeeThrough child;
-    ASSERT_TRUE(parent.CreatePopup(kRect));
+    ASSERT_TRUE(parent.CreatePopup(kInputRect));
     ASSERT_TRUE(child.Create(nullptr, L"", WS_VISIBLE, CRect(0, 0, 200, 150), &parent, 1));
     test::PressMouse(test::Button::Left, kInside, 100);
     test::ReleaseMouse(test::Button::Left, kInside, 110);
@@ -388,7 +388,7 @@ TEST_F(WindowTest, NonClientTrackingBringsNcHoverAndNcLeave) {
     public:
         BOOL tracking = FALSE;
     } wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect, CS_DBLCLKS, WS_POPUP | WS_VISIBLE | WS_CAPTION));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect, CS_DBLCLKS, WS_POPUP | WS_VISIBLE | WS_CAPTION));
     // The caption band of a WS_CAPTION window: 1-px border, 23-px title.
     test::MoveMouse(POINT{200, 110});
     test::AdvanceClock(5);
@@ -404,7 +404,7 @@ TEST_F(WindowTest, NonClientTrackingBringsNcHoverAndNcLeave) {
 TEST_F(WindowTest, CursorFollowsTheHitCode) {
     RecordingWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_HAND)), L"",
-                             WS_POPUP | WS_VISIBLE | WS_THICKFRAME, kRect, nullptr, 0));
+                             WS_POPUP | WS_VISIBLE | WS_THICKFRAME, kInputRect, nullptr, 0));
     test::MoveMouse(kInside);
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND));
     const Received* setCursor = wnd.Last(WM_SETCURSOR);
@@ -475,7 +475,7 @@ protected:
 // The offscreen platform has no window manager to drag windows: the layer's own loop does.
 TEST_F(WindowTest, CaptionAndCornerDragsMoveAndSizeAWindowWithoutAWindowManager) {
     CaptionWnd wnd;
-    ASSERT_TRUE(wnd.CreatePopup(kRect));
+    ASSERT_TRUE(wnd.CreatePopup(kInputRect));
     test::PressMouse(test::Button::Left, POINT{150, 110});
     test::MoveMouse(POINT{170, 140});
     test::ReleaseMouse(test::Button::Left, POINT{170, 140});

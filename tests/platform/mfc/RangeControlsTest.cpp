@@ -9,7 +9,6 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr RECT kParentRect{100, 100, 400, 300};
 constexpr RECT kSpinRect{200, 10, 216, 34};
 
 // Writes down every spin notification and can refuse the change.

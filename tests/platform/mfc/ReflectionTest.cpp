@@ -12,7 +12,6 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr RECT kParentRect{100, 100, 400, 300};
 constexpr UINT kBox = 21;
 constexpr UINT kSpin = 22;
 

@@ -51,13 +51,13 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// Bytes B, G, R of the pixel at (x, y) of a bottom-up 24-bit section.
+// BgrBytes B, G, R of the pixel at (x, y) of a bottom-up 24-bit section.
 std::string Bgr24(const DIBSECTION& ds, int x, int y) {
     const auto* row = static_cast<const char*>(ds.dsBm.bmBits) +
                       static_cast<std::size_t>(ds.dsBm.bmHeight - 1 - y) * ds.dsBm.bmWidthBytes;
     return std::string(row + 3 * x, 3);
 }
-std::string Bytes(int b, int g, int r) {
+std::string BgrBytes(int b, int g, int r) {
     return {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
 }
 
@@ -74,9 +74,9 @@ TEST_F(ResourcePicturesTest, ABitmapResourceLoadsAsASectionOfTheFilesOwnPixels) 
         EXPECT_EQ(ds.dsBm.bmWidth, 4);
         EXPECT_EQ(ds.dsBm.bmHeight, 3);
         EXPECT_EQ(ds.dsBm.bmBitsPixel, 24);
-        EXPECT_EQ(Bgr24(ds, 0, 0), Bytes(30, 20, 10));
-        EXPECT_EQ(Bgr24(ds, 3, 2), Bytes(50, 100, 200));
-        EXPECT_EQ(Bgr24(ds, 1, 1), Bytes(128, 128, 128));
+        EXPECT_EQ(Bgr24(ds, 0, 0), BgrBytes(30, 20, 10));
+        EXPECT_EQ(Bgr24(ds, 3, 2), BgrBytes(50, 100, 200));
+        EXPECT_EQ(Bgr24(ds, 1, 1), BgrBytes(128, 128, 128));
         EXPECT_TRUE(DeleteObject(bitmap));
     }
 }
@@ -90,9 +90,9 @@ TEST_F(ResourcePicturesTest, ASizeOtherThanZeroStretchesTheBitmap) {
     EXPECT_EQ(ds.dsBm.bmWidth, 8);
     EXPECT_EQ(ds.dsBm.bmHeight, 6);
     // Twice the size each way: the 2 x 2 block at the corner repeats the corner pixel.
-    EXPECT_EQ(Bgr24(ds, 1, 1), Bytes(30, 20, 10));
-    EXPECT_EQ(Bgr24(ds, 6, 4), Bytes(50, 100, 200));
-    EXPECT_EQ(Bgr24(ds, 7, 5), Bytes(50, 100, 200));
+    EXPECT_EQ(Bgr24(ds, 1, 1), BgrBytes(30, 20, 10));
+    EXPECT_EQ(Bgr24(ds, 6, 4), BgrBytes(50, 100, 200));
+    EXPECT_EQ(Bgr24(ds, 7, 5), BgrBytes(50, 100, 200));
     DeleteObject(bitmap);
 }
 

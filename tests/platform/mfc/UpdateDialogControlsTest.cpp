@@ -10,8 +10,8 @@ using namespace rf::mfc;
 
 namespace {
 
-constexpr UINT kApply = 31;   // the bar answers for it itself
-constexpr UINT kLoop = 32;    // the target checks it
+constexpr UINT kBarApply = 31;   // the bar answers for it itself
+constexpr UINT kTargetLoop = 32; // the target checks it
 constexpr UINT kCaption = 33; // the target words it
 constexpr UINT kOrphan = 34;  // a push button nobody answers for
 constexpr UINT kOption = 35;  // an automatic check box nobody answers for
@@ -23,7 +23,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Bar, RecordingWnd)
-ON_UPDATE_COMMAND_UI(kApply, OnUpdateApply)
+ON_UPDATE_COMMAND_UI(kBarApply, OnUpdateApply)
 END_MESSAGE_MAP()
 
 class Target : public RecordingWnd {
@@ -34,7 +34,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Target, RecordingWnd)
-ON_UPDATE_COMMAND_UI(kLoop, OnUpdateLoop)
+ON_UPDATE_COMMAND_UI(kTargetLoop, OnUpdateLoop)
 ON_UPDATE_COMMAND_UI(kCaption, OnUpdateCaption)
 END_MESSAGE_MAP()
 
@@ -47,9 +47,9 @@ TEST_F(WindowTest, UpdateDialogControlsAsksTheBarThenTheTargetForEachControl) {
     ASSERT_TRUE(bar.Create(nullptr, L"bar", WS_VISIBLE, RECT{0, 0, 300, 200}, &target, 30));
     CButton apply, loop, orphan, option;
     CStatic caption;
-    ASSERT_TRUE(apply.Create(L"Apply", WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 20}, &bar, kApply));
+    ASSERT_TRUE(apply.Create(L"Apply", WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 20}, &bar, kBarApply));
     ASSERT_TRUE(loop.Create(L"Loop", WS_CHILD | WS_VISIBLE | BS_CHECKBOX, RECT{0, 30, 60, 50}, &bar,
-                            kLoop));
+                            kTargetLoop));
     ASSERT_TRUE(caption.Create(L"", WS_CHILD | WS_VISIBLE, RECT{0, 60, 60, 80}, &bar, kCaption));
     ASSERT_TRUE(
         orphan.Create(L"Orphan", WS_CHILD | WS_VISIBLE, RECT{0, 90, 60, 110}, &bar, kOrphan));

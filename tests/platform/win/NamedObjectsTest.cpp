@@ -24,7 +24,7 @@ namespace {
 
 constexpr UINT kCopyData = 74; // WM_COPYDATA
 
-std::string Hex(const std::string& bytes) {
+std::string LowerHex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     for (unsigned char b : bytes) {
@@ -189,7 +189,7 @@ TEST_F(NamedObjectsTest, ARecordFromASecondProcessArrivesByteForByte) {
         InstanceFileRecord(0, L"/home/u/Projects/Film \u00e9t\u00e9.rfpjx") +
         InstanceFileRecord(1, L"/home/u/Videos/clip.mp4");
     auto sender = CChildProcess::Start(RF_NAMED_OBJECT_PEER,
-                                       {"send", "KestraReelforge4MainWindow", Hex(records)});
+                                       {"send", "KestraReelforge4MainWindow", LowerHex(records)});
     ASSERT_NE(sender, nullptr);
     ChannelMessage received;
     ASSERT_EQ(listener.ServeOne(20000,
@@ -309,11 +309,11 @@ TEST_F(NamedObjectsTest, SharedMemoryWrittenByOneProcessIsReadByAnother) {
 
     const std::string text = WideToUtf16LEBytes(std::wstring(L"/home/u/Videos/rec 1.mp4\0", 25));
     std::memcpy(memory->Data(), text.data(), text.size());
-    EXPECT_EQ(RunPeer({"shm-check", WideToUtf8(name), "2048", Hex(text)}), 0);
-    EXPECT_EQ(RunPeer({"shm-check", WideToUtf8(name), "2048", Hex("other")}), 1);
+    EXPECT_EQ(RunPeer({"shm-check", WideToUtf8(name), "2048", LowerHex(text)}), 0);
+    EXPECT_EQ(RunPeer({"shm-check", WideToUtf8(name), "2048", LowerHex("other")}), 1);
 
     const std::string reply = WideToUtf16LEBytes(L"from the peer");
-    EXPECT_EQ(RunPeer({"shm-write", WideToUtf8(name), "2048", Hex(reply)}), 0);
+    EXPECT_EQ(RunPeer({"shm-write", WideToUtf8(name), "2048", LowerHex(reply)}), 0);
     EXPECT_EQ(std::string(static_cast<const char*>(memory->Data()), reply.size()), reply);
 }
 
@@ -353,7 +353,7 @@ TEST_F(NamedObjectsTest, TheFileMappingCallsShareTheBytesAndTellAnExistingName) 
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(again);
-    EXPECT_EQ(RunPeer({"shm-check", WideToUtf8(name), "2048", Hex("hand-off")}), 0);
+    EXPECT_EQ(RunPeer({"shm-check", WideToUtf8(name), "2048", LowerHex("hand-off")}), 0);
 
     // The view outlives the handle, as on Windows.
     EXPECT_TRUE(CloseHandle(mapping));

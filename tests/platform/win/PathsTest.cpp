@@ -19,14 +19,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
+class PathsFolder {
 public:
-    TempFolder() {
+    PathsFolder() {
         std::string pattern = (fs::temp_directory_path() / "rf-paths-XXXXXX").string();
         if (::mkdtemp(pattern.data()))
             m_path = pattern;
     }
-    ~TempFolder() {
+    ~PathsFolder() {
         std::error_code ignored;
         fs::remove_all(m_path, ignored);
     }
@@ -190,7 +190,7 @@ TEST(ShellPath, AppendThatWouldNotFitLeavesThePathAlone) {
 // --- files and folders on disk -------------------------------------------------------------
 
 TEST(FileSystem, AttributesTellFilesFoldersAndMissingPathsApart) {
-    TempFolder temp;
+    PathsFolder temp;
     WriteFile(temp.Native(L"clip.mp4"), "x");
     WriteFile(temp.Native(L"locked.txt"), "x");
     ::chmod(temp.Native(L"locked.txt").c_str(), 0444);
@@ -218,7 +218,7 @@ TEST(FileSystem, AttributesTellFilesFoldersAndMissingPathsApart) {
 }
 
 TEST(FileSystem, WideNamesAreUtf8OnDisk) {
-    TempFolder temp;
+    PathsFolder temp;
     const std::wstring name = L"Vid\u00E9o \u2713 \U0001F3AC.mp4";
     WriteFile(temp.Native(name), "x");
     const std::string utf8 = WideToUtf8(temp.Wide(name));
@@ -227,7 +227,7 @@ TEST(FileSystem, WideNamesAreUtf8OnDisk) {
 }
 
 TEST(FileSystem, ShellCreatesEveryMissingLevel) {
-    TempFolder temp;
+    PathsFolder temp;
     const std::wstring deep = temp.Wide(L"Qor Systems/Kestra Reelforge/40/Temp");
     EXPECT_EQ(SHCreateDirectory(nullptr, deep.c_str()), static_cast<int>(ERROR_SUCCESS));
     EXPECT_EQ(GetFileAttributesW(deep.c_str()), FILE_ATTRIBUTE_DIRECTORY);
@@ -235,7 +235,7 @@ TEST(FileSystem, ShellCreatesEveryMissingLevel) {
 }
 
 TEST(FileSystem, ShellCreationReportsWhyItCannot) {
-    TempFolder temp;
+    PathsFolder temp;
     WriteFile(temp.Native(L"file"), "x");
     struct Case {
         std::wstring path;
@@ -256,7 +256,7 @@ TEST(FileSystem, ShellCreationReportsWhyItCannot) {
 }
 
 TEST(FileSystem, CreateDirectoryMakesOneLevelOnly) {
-    TempFolder temp;
+    PathsFolder temp;
     EXPECT_TRUE(CreateDirectoryW(temp.Wide(L"snapshots").c_str(), nullptr));
     EXPECT_TRUE(fs::is_directory(temp.Native(L"snapshots")));
     EXPECT_FALSE(CreateDirectoryW(temp.Wide(L"snapshots").c_str(), nullptr));
@@ -266,7 +266,7 @@ TEST(FileSystem, CreateDirectoryMakesOneLevelOnly) {
 }
 
 TEST(FileSystem, StatusGivesSizeAndLastWriteTime) {
-    TempFolder temp;
+    PathsFolder temp;
     const auto file = temp.Native(L"clip.mp4");
     WriteFile(file, std::string(1234, 'x'));
     // 2021-01-01 00:00:00.5 UTC is 1609459200 s after 1970 and
@@ -292,7 +292,7 @@ TEST(FileSystem, StatusGivesSizeAndLastWriteTime) {
 // --- the user's and the program's folders ----------------------------------------------------
 
 TEST(Paths, UserFoldersFollowXdgWithHomeDefaults) {
-    TempFolder temp;
+    PathsFolder temp;
     const std::string home = WideToUtf8(temp.Wide(L"home"));
     ScopedEnvironment setHome("HOME", home.c_str());
     ScopedEnvironment noData("XDG_DATA_HOME", nullptr);
@@ -314,7 +314,7 @@ TEST(Paths, DataHomeMustBeAbsolute) {
 }
 
 TEST(Paths, DocumentsAndDesktopComeFromTheUserDirsFile) {
-    TempFolder temp;
+    PathsFolder temp;
     ScopedEnvironment setHome("HOME", "/home/tester");
     ScopedEnvironment config("XDG_CONFIG_HOME", WideToUtf8(temp.Wide()).c_str());
     WriteFile(temp.Native(L"user-dirs.dirs"), "# written by xdg-user-dirs-update\n"
@@ -326,7 +326,7 @@ TEST(Paths, DocumentsAndDesktopComeFromTheUserDirsFile) {
 }
 
 TEST(Paths, ShellFolderIdsMapToTheUserFolders) {
-    TempFolder temp;
+    PathsFolder temp;
     ScopedEnvironment setHome("HOME", WideToUtf8(temp.Wide()).c_str());
     ScopedEnvironment noData("XDG_DATA_HOME", nullptr);
     ScopedEnvironment noConfig("XDG_CONFIG_HOME", nullptr);
@@ -353,7 +353,7 @@ TEST(Paths, ShellFolderIdsMapToTheUserFolders) {
 }
 
 TEST(Paths, ShellFolderWithCreateFlagIsCreated) {
-    TempFolder temp;
+    PathsFolder temp;
     ScopedEnvironment setHome("HOME", WideToUtf8(temp.Wide()).c_str());
     ScopedEnvironment noData("XDG_DATA_HOME", nullptr);
     wchar_t path[MAX_PATH];
@@ -400,7 +400,7 @@ TEST(Paths, ModuleFileNameIsCutToTheBufferAsOnWindows) {
 }
 
 TEST(Paths, FullPathNameIsAbsoluteAndResolvesDots) {
-    TempFolder temp;
+    PathsFolder temp;
     const fs::path previous = fs::current_path();
     fs::current_path(temp.Native(L""));
     // The working folder as the system reports it (symbolic links resolved).

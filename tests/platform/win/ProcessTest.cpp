@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(Process, ArgumentsReachTheChildUnchangedWithoutAShell) {
     TempFolder folder;
     const std::string out = folder.File("args.txt");

@@ -7,7 +7,7 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string Hex(std::string_view bytes) {
+std::string UpperHex(std::string_view bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (const char b : bytes) {
@@ -63,7 +63,7 @@ TEST(TextConversion, WideTextThatIsNoScalarValueBecomesReplacementInUtf8) {
 TEST(TextConversion, Utf16LEBytesAreExactAndRoundTrip) {
     const std::wstring text = L"A\u20ac\U0001F600";
     const std::string bytes = WideToUtf16LEBytes(text);
-    EXPECT_EQ(Hex(bytes), "41 00 AC 20 3D D8 00 DE ");
+    EXPECT_EQ(UpperHex(bytes), "41 00 AC 20 3D D8 00 DE ");
     EXPECT_EQ(Utf16LEBytesToWide(bytes), text);
     EXPECT_EQ(WideToUtf16(text), u"A\u20ac\U0001F600");
     EXPECT_EQ(Utf16ToWide(u"A\u20ac\U0001F600"), text);

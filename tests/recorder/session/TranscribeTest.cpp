@@ -47,7 +47,7 @@ public:
     }
 };
 
-std::string ReadText(const std::string& path) {
+std::string ReadTranscriptText(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -105,7 +105,7 @@ protected:
     }
     std::vector<std::string> Calls() const {
         std::vector<std::string> lines;
-        std::istringstream in(ReadText(folder.File("calls")));
+        std::istringstream in(ReadTranscriptText(folder.File("calls")));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line.substr(0, line.find(' ')));
         return lines;
@@ -273,7 +273,7 @@ TEST_F(TranscribeTest, DefaultNamesGoBesideExistingFiles) {
     ASSERT_EQ(Stop(s), 1);
     AwaitSave();
     EXPECT_EQ(s.GetTargetPath(), CString(Utf8ToWide(OutputPlace() + "/Capture-3.mp4").c_str()));
-    EXPECT_EQ(ReadText(OutputPlace() + "/Capture-1.mp4"), "mine");
+    EXPECT_EQ(ReadTranscriptText(OutputPlace() + "/Capture-1.mp4"), "mine");
     EXPECT_TRUE(fs::is_regular_file(OutputPlace() + "/Capture-3.mp4"));
 }
 
@@ -302,7 +302,7 @@ TEST_F(TranscribeTest, AFailedSaveKeepsTheFileThatWasThere) {
     AwaitSave();
     EXPECT_EQ(s.GetPhase(), CTranscribe::kPhaseFailed);
     EXPECT_EQ(panel.Results(), std::vector<WPARAM>{3});
-    EXPECT_EQ(ReadText(target), "the user's old recording");
+    EXPECT_EQ(ReadTranscriptText(target), "the user's old recording");
     EXPECT_EQ(FilesIn(OutputPlace()), std::vector<std::string>{"old.mp4"});
 }
 
@@ -393,7 +393,7 @@ TEST_F(TranscribeTest, ACancelBeforeTheMixEndsAsCancelledOrFailedAndKeepsTheTarg
     AwaitSave();
     EXPECT_TRUE(s.GetPhase() == CTranscribe::kPhaseCancelled ||
                 s.GetPhase() == CTranscribe::kPhaseFailed);
-    EXPECT_EQ(ReadText(target), "old");
+    EXPECT_EQ(ReadTranscriptText(target), "old");
     EXPECT_EQ(FilesIn(OutputPlace()), std::vector<std::string>{"kept.mp4"});
     EXPECT_TRUE(FilesIn(s.GetWorkingFolder().string()).empty());
 }
@@ -522,7 +522,8 @@ TEST_F(TranscribeTest, TheUsersFilesInTheTemporaryFolderStay) {
     AwaitSave();
     session.reset();
     EXPECT_EQ(FilesIn(TempPlace()), (std::vector<std::string>{"mine.txt", "reelcapture-left"}));
-    EXPECT_EQ(ReadText(TempPlace() + "/reelcapture-left/screen.mp4"), "from a killed run");
+    EXPECT_EQ(ReadTranscriptText(TempPlace() + "/reelcapture-left/screen.mp4"),
+              "from a killed run");
 }
 
 TEST_F(TranscribeTest, ProgressRisesAtMostOncePerPercent) {
