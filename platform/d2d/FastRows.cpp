@@ -399,6 +399,37 @@ struct Avx2Lanes {
         *first = Evens(a, b);
         *second = Odds(a, b);
     }
+    // Rows on from the interior of a source, whose taps are never clamped, take their four
+    // taps as two rows of pairs at one set of offsets (InteriorRun).
+    static constexpr bool kInteriorRuns = true;
+    // The pairs at offsets from base (p00 and p10) and from base + pitch (p01 and p11); the
+    // first and last lanes' lines `ahead` bytes on fetched meanwhile.
+    RF_AVX2 static void GatherPairRows(const BYTE* base, std::size_t pitch, I offsets,
+                                       std::ptrdiff_t ahead, I* p00, I* p10, I* p01, I* p11) {
+        alignas(32) int at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+        asm("" : "+m"(at));
+        // As numbers: the places may lie outside the source, where a prefetch is harmless.
+        const std::uintptr_t later = reinterpret_cast<std::uintptr_t>(base) + ahead;
+        _mm_prefetch(reinterpret_cast<const char*>(later + std::uintptr_t(at[0])), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(later + std::uintptr_t(at[7])), _MM_HINT_T0);
+        // Pixels 0, 1, 4 and 5 in one vector and 2, 3, 6 and 7 in the other: the halves'
+        // even and odd lanes are then the taps in order, with no lane crossed.
+        const int first[4] = {at[0], at[1], at[4], at[5]}, second[4] = {at[2], at[3], at[6], at[7]};
+        const BYTE* next = base + pitch;
+        const I a = FourPairs(base, first), b = FourPairs(base, second);
+        const I c = FourPairs(next, first), d = FourPairs(next, second);
+        *p00 = HalvesEvens(a, b), *p10 = HalvesOdds(a, b);
+        *p01 = HalvesEvens(c, d), *p11 = HalvesOdds(c, d);
+    }
+    RF_AVX2 static I HalvesEvens(I a, I b) {
+        return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                                     _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    RF_AVX2 static I HalvesOdds(I a, I b) {
+        return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                                     _MM_SHUFFLE(3, 1, 3, 1)));
+    }
     RF_AVX2 static I Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     RF_AVX2 static int First(I v) { return _mm256_cvtsi256_si32(v); }
     RF_AVX2 static int Last(I v) { return _mm256_extract_epi32(v, 7); }
@@ -428,6 +459,7 @@ struct Avx2Lanes {
             _mm256_and_ps(_mm256_cmp_ps(y, top, _CMP_GE_OQ), _mm256_cmp_ps(y, bottom, _CMP_LT_OQ)));
     }
     RF_AVX2 static bool None(Mask m) { return _mm256_movemask_ps(m) == 0; }
+    RF_AVX2 static Mask All() { return _mm256_castsi256_ps(_mm256_set1_epi32(-1)); }
     // v where m holds, 0 elsewhere.
     RF_AVX2 static V Keep(Mask m, V v) { return _mm256_and_ps(v, m); }
 
@@ -553,6 +585,8 @@ struct Avx512Lanes {
         *first = Evens(a, b);
         *second = Odds(a, b);
     }
+    // The window of source rows serves these rows (WindowTaps).
+    static constexpr bool kInteriorRuns = false;
     RF_AVX512 static I Iota() {
         return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     }
@@ -575,6 +609,7 @@ struct Avx512Lanes {
                _mm512_cmp_ps_mask(y, top, _CMP_GE_OQ) & _mm512_cmp_ps_mask(y, bottom, _CMP_LT_OQ);
     }
     RF_AVX512 static bool None(Mask m) { return m == 0; }
+    RF_AVX512 static Mask All() { return Mask(0xFFFF); }
     RF_AVX512 static V Keep(Mask m, V v) { return _mm512_maskz_mov_ps(m, v); }
 
     RF_AVX512 static I KeepI(Mask m, I v) { return _mm512_maskz_mov_epi32(m, v); }

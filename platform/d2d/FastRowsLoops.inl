@@ -198,15 +198,53 @@ struct BlockPlace {
 template <class L>
 RF_LOOP BlockPlace<L> PlaceBlock(const typename L::Centres& centres, const double (&t)[3][3],
                                  double rowU, double rowV, double iw, bool unit,
-                                 const typename L::V (&bounds)[4]) {
+                                 const typename L::V (&bounds)[4], bool interior = false) {
     using V = typename L::V;
     const V sx = L::Positions(centres, t[0][0], rowU, iw, unit);
     const V sy = L::Positions(centres, t[0][1], rowV, iw, unit);
     const V half = L::Set1(0.5f);
     const V fx = L::Sub(sx, half), fy = L::Sub(sy, half);
     const V flx = L::Floor(fx), fly = L::Floor(fy);
-    return {L::Inside(sx, sy, bounds[0], bounds[1], bounds[2], bounds[3]), L::Sub(fx, flx),
-            L::Sub(fy, fly), L::Truncate(flx), L::Truncate(fly)};
+    // Inside the interior run every lane is inside the source.
+    return {interior ? L::All() : L::Inside(sx, sy, bounds[0], bounds[1], bounds[2], bounds[3]),
+            L::Sub(fx, flx), L::Sub(fy, fly), L::Truncate(flx), L::Truncate(fly)};
+}
+
+// The pixels [*begin, *end) of [x0, x1) on a row whose centres sample inside the source with
+// every tap inside the reach unclamped, by a margin past the positions' float rounding: along an
+// affine row the positions are (x + 0.5) * du + u0 and (x + 0.5) * dv + v0, and each bound holds
+// on one interval of x. Empty (*begin == *end) where none does.
+inline void InteriorRun(const AffineSample8& s, double du, double u0, double dv, double v0, LONG x0,
+                        LONG x1, LONG* begin, LONG* end) {
+    // A 64th of a pixel: far past the float rounding of a position inside 2^18 pixels.
+    constexpr double kMargin = 1.0 / 64;
+    // Left taps floor(p - 0.5) inside [l, r - 2], so that the pair's right tap and the row
+    // below lie inside the reach too; positions inside the source rectangle.
+    const double lowU = std::max(double(s.srcRect.left), s.reach.l + 0.5) + kMargin;
+    const double highU = std::min(double(s.srcRect.right), s.reach.r - 0.5) - kMargin;
+    const double lowV = std::max(double(s.srcRect.top), s.reach.t + 0.5) + kMargin;
+    const double highV = std::min(double(s.srcRect.bottom), s.reach.b - 0.5) - kMargin;
+    // The centres c = x + 0.5 where low <= c * d + p0 <= high.
+    double first = x0 + 0.5, last = x1 - 0.5;
+    const auto keep = [&](double d, double p0, double low, double high) {
+        if (!(low <= high)) {
+            first = 1, last = 0;
+        } else if (d == 0) {
+            if (!(p0 >= low && p0 <= high))
+                first = 1, last = 0;
+        } else {
+            const double a = (low - p0) / d, b = (high - p0) / d;
+            first = std::max(first, std::min(a, b));
+            last = std::min(last, std::max(a, b));
+        }
+    };
+    keep(du, u0, lowU, highU);
+    keep(dv, v0, lowV, highV);
+    *begin = *end = x0;
+    if (!(first <= last))
+        return;
+    *begin = std::clamp(LONG(std::ceil(first - 0.5)), x0, x1);
+    *end = std::clamp(LONG(std::floor(last - 0.5)) + 1, *begin, x1);
 }
 
 // The sampled pixels v of a block stored at out, or (kOverBelow) over the pixels at under.
@@ -261,15 +299,24 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         4 * std::ptrdiff_t(std::lround(kAheadRows * t[1][0]));
     const bool unit = iw == 1.0;
     const typename L::Window window = L::WindowFor(s, t[0][0] * iw, t[0][1] * iw);
+    // Blocks wholly inside the interior run take their taps without clamps or masks.
+    const bool turned = t[0][1] != 0;
+    LONG runBegin = x0, runEnd = x0;
+    if constexpr (L::kInteriorRuns)
+        InteriorRun(s, t[0][0] * iw, rowU * iw, t[0][1] * iw, rowV * iw, x0, x1, &runBegin,
+                    &runEnd);
     LONG x = x0;
     typename L::Centres centres = L::CentresAt(x);
-    BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
+    BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds,
+                                       x >= runBegin && x + L::kLanes <= runEnd);
     for (; x + L::kLanes <= x1; x += L::kLanes) {
         // The next block's places are worked out before this block's taps are fetched, so
         // that they are at hand while the fetches wait on memory.
         const BlockPlace<L> place = next;
         centres = L::Next(centres);
-        next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
+        next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds,
+                             x + L::kLanes >= runBegin && x + 2 * L::kLanes <= runEnd);
+        const bool interior = x >= runBegin && x + L::kLanes <= runEnd;
         const auto in = place.in;
         BYTE* out = dst + 4 * std::size_t(x - x0);
         const BYTE* under = kOverBelow ? below + 4 * std::size_t(x - x0) : nullptr;
@@ -287,7 +334,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
                 /*rw=*/1, /*locality=*/3);
         }
         // Nothing of the source here: over leaves the row as it is; copy clears it.
-        if (L::None(in)) {
+        if (!interior && L::None(in)) {
             if (kOverBelow)
                 L::StoreI(out, L::LoadI(under));
             else if (!s.over)
@@ -297,7 +344,8 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         const V ax = place.ax, ay = place.ay;
         const I ix = place.ix, iy = place.iy;
         I p00, p10, p01, p11;
-        const int step = EvenTapStep<L>(ix, iy, s.reach);
+        // A turned row's taps are never evenly spaced along one source row.
+        const int step = interior && turned ? 0 : EvenTapStep<L>(ix, iy, s.reach);
         if (step) {
             // Evenly spaced columns of one row pair, none clamped: the taps are plain loads.
             const BYTE* a = s.base + std::size_t(L::First(iy)) * s.pitch + 4 * L::First(ix);
@@ -311,6 +359,11 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
                 p00 = L::Evens(a0, a1), p10 = L::Odds(a0, a1);
                 p01 = L::Evens(b0, b1), p11 = L::Odds(b0, b1);
             }
+        } else if (interior) {
+            // Nothing clamped: the lower row's pairs lie a pitch past the upper row's.
+            if constexpr (L::kInteriorRuns)
+                L::GatherPairRows(s.base, s.pitch, L::AddI(L::MulI(iy, pitch), L::ShiftLeft(ix, 2)),
+                                  ahead, &p00, &p10, &p01, &p11);
         } else if (!L::WindowTaps(s, window, ahead, ix, iy, in, &p00, &p10, &p01, &p11)) {
             const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
             const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
