@@ -244,6 +244,16 @@ struct Avx2Ints {
         return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
     }
     RF_AVX2 static I WithAlphaWords(I a, I b) { return _mm256_blend_epi16(a, b, 0x88); }
+    // The low word of each 32-bit lane in the four words of its pixel, as Lo and Hi lay the
+    // pixels out: lanes 0, 1 (4, 5) for Lo, 2, 3 (6, 7) for Hi.
+    RF_AVX2 static I SpreadLo(I v) {
+        const __m128i order = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
+    }
+    RF_AVX2 static I SpreadHi(I v) {
+        const __m128i order = _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
+    }
     RF_AVX2 static I Linear(I v, I m, I bias) {
         return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
     }
@@ -303,6 +313,14 @@ struct Avx512Ints {
     }
     RF_AVX512 static I WithAlphaWords(I a, I b) {
         return _mm512_mask_blend_epi16(0x88888888, a, b);
+    }
+    RF_AVX512 static I SpreadLo(I v) {
+        const __m128i order = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(order));
+    }
+    RF_AVX512 static I SpreadHi(I v) {
+        const __m128i order = _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(order));
     }
     RF_AVX512 static I Linear(I v, I m, I bias) {
         return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
@@ -384,8 +402,7 @@ struct Avx2Lanes {
     RF_AVX2 static __m128i TwoPairs(const BYTE* base, const int* at) {
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[0])),
                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[1])));
-    }
-    RF_AVX2 static I FourPairs(const BYTE* base, const int* at) {
+    }    RF_AVX2 static I FourPairs(const BYTE* base, const int* at) {
         return _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(base, at)),
                                        TwoPairs(base, at + 2), 1);
     }

@@ -19,19 +19,18 @@ RF_LOOP void BilinearLerps(const typename Ops::I (&t)[4], const typename Ops::I&
     *out = Ops::Shr16(Ops::Add16(o, Ops::Set16(64)), 7);
 }
 // BilinearByte for every channel of the packed pixels (taps in the order 00, 10, 01, 11), each
-// pixel's weights in its lane: each weight goes to both halves of its lane, then to the four
-// channels of its pixel as the byte unpacks lay the pixels out (two pixels to a 128-bit lane).
+// pixel's weights (below 2^15) in its lane: each weight goes to the four channels of its pixel
+// as the byte unpacks lay the pixels out (two pixels to a 128-bit lane).
 template <class Ops>
 RF_LOOP void BilinearBytes(const typename Ops::I (&taps)[4], const typename Ops::I& wx,
                            const typename Ops::I& wy, typename Ops::I* out) {
     using I = typename Ops::I;
     const I zero = Ops::Zero();
-    const I x2 = Ops::Or(wx, Ops::Shl32(wx, 16)), y2 = Ops::Or(wy, Ops::Shl32(wy, 16));
     I lo[4], hi[4], a, b;
     for (int i = 0; i < 4; ++i)
         lo[i] = Ops::Lo(taps[i], zero), hi[i] = Ops::Hi(taps[i], zero);
-    BilinearLerps<Ops>(lo, Ops::Lo32(x2, x2), Ops::Lo32(y2, y2), &a);
-    BilinearLerps<Ops>(hi, Ops::Hi32(x2, x2), Ops::Hi32(y2, y2), &b);
+    BilinearLerps<Ops>(lo, Ops::SpreadLo(wx), Ops::SpreadLo(wy), &a);
+    BilinearLerps<Ops>(hi, Ops::SpreadHi(wx), Ops::SpreadHi(wy), &b);
     *out = Ops::Pack(a, b);
 }
 
