@@ -402,7 +402,8 @@ struct Avx2Lanes {
     RF_AVX2 static __m128i TwoPairs(const BYTE* base, const int* at) {
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[0])),
                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[1])));
-    }    RF_AVX2 static I FourPairs(const BYTE* base, const int* at) {
+    }
+    RF_AVX2 static I FourPairs(const BYTE* base, const int* at) {
         return _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(base, at)),
                                        TwoPairs(base, at + 2), 1);
     }
@@ -419,12 +420,12 @@ struct Avx2Lanes {
     // Rows on from the interior of a source, whose taps are never clamped, take their four
     // taps as two rows of pairs at one set of offsets (InteriorRun).
     static constexpr bool kInteriorRuns = true;
-    // The pairs at offsets from base (p00 and p10) and from base + pitch (p01 and p11); the
-    // first and last lanes' lines `ahead` bytes on fetched meanwhile.
-    RF_AVX2 static void GatherPairRows(const BYTE* base, std::size_t pitch, I offsets,
+    // The pairs at the stored offsets from base (p00 and p10) and from base + pitch (p01 and
+    // p11); the first and last lanes' lines `ahead` bytes on fetched meanwhile.
+    RF_AVX2 static void GatherPairRows(const BYTE* base, std::size_t pitch, int* offsets,
                                        std::ptrdiff_t ahead, I* p00, I* p10, I* p01, I* p11) {
-        alignas(32) int at[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+        // Read back as plain loads: compilers otherwise extract each lane of the stored vector.
+        int(&at)[8] = *reinterpret_cast<int(*)[8]>(offsets);
         asm("" : "+m"(at));
         // As numbers: the places may lie outside the source, where a prefetch is harmless.
         const std::uintptr_t later = reinterpret_cast<std::uintptr_t>(base) + ahead;

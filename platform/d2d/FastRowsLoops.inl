@@ -246,6 +246,12 @@ inline void InteriorRun(const AffineSample8& s, double du, double u0, double dv,
     *end = std::clamp(LONG(std::floor(last - 0.5)) + 1, *begin, x1);
 }
 
+// Byte offsets of the block's upper left taps from the source's start.
+template <class L>
+RF_LOOP typename L::I TapOffsets(const BlockPlace<L>& place, const typename L::I& pitch) {
+    return L::AddI(L::MulI(place.iy, pitch), L::ShiftLeft(place.ix, 2));
+}
+
 // The sampled pixels v of a block stored at out, or (kOverBelow) over the pixels at under.
 template <class L, bool kOverBelow>
 RF_LOOP void PutSampled(BYTE* out, const BYTE* under, const typename L::I& v) {
@@ -306,16 +312,26 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
                     &runEnd);
     LONG x = x0;
     typename L::Centres centres = L::CentresAt(x);
-    BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds,
-                                       x >= runBegin && x + L::kLanes <= runEnd);
+    bool nextInterior = x >= runBegin && x + L::kLanes <= runEnd;
+    BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds, nextInterior);
+    // An interior block's tap offsets, stored with its place a block ahead: its loads then
+    // wait neither on the multiply nor on the store.
+    alignas(64) int offsets[2][L::kLanes];
+    int* offsetsNow = offsets[0];
+    int* offsetsNext = offsets[1];
+    if (nextInterior)
+        L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
     for (; x + L::kLanes <= x1; x += L::kLanes) {
         // The next block's places are worked out before this block's taps are fetched, so
         // that they are at hand while the fetches wait on memory.
         const BlockPlace<L> place = next;
+        const bool interior = nextInterior;
+        std::swap(offsetsNow, offsetsNext);
         centres = L::Next(centres);
-        next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds,
-                             x + L::kLanes >= runBegin && x + 2 * L::kLanes <= runEnd);
-        const bool interior = x >= runBegin && x + L::kLanes <= runEnd;
+        nextInterior = x + L::kLanes >= runBegin && x + 2 * L::kLanes <= runEnd;
+        next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds, nextInterior);
+        if (nextInterior)
+            L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
         const auto in = place.in;
         BYTE* out = dst + 4 * std::size_t(x - x0);
         const BYTE* under = kOverBelow ? below + 4 * std::size_t(x - x0) : nullptr;
@@ -361,8 +377,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         } else if (interior) {
             // Nothing clamped: the lower row's pairs lie a pitch past the upper row's.
             if constexpr (L::kInteriorRuns)
-                L::GatherPairRows(s.base, s.pitch, L::AddI(L::MulI(iy, pitch), L::ShiftLeft(ix, 2)),
-                                  ahead, &p00, &p10, &p01, &p11);
+                L::GatherPairRows(s.base, s.pitch, offsetsNow, ahead, &p00, &p10, &p01, &p11);
         } else if (!L::WindowTaps(s, window, ahead, ix, iy, in, &p00, &p10, &p01, &p11)) {
             const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
             const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
