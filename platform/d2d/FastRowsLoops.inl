@@ -209,20 +209,15 @@ RF_LOOP BlockPlace<L> PlaceBlock(const typename L::Centres& centres, const doubl
             L::Sub(fx, flx), L::Sub(fy, fly), L::Truncate(flx), L::Truncate(fly)};
 }
 
-// The pixels [*begin, *end) of [x0, x1) on a row whose centres sample inside the source with
-// every tap inside the reach unclamped, by a margin past the positions' float rounding: along an
-// affine row the positions are (x + 0.5) * du + u0 and (x + 0.5) * dv + v0, and each bound holds
-// on one interval of x. Empty (*begin == *end) where none does.
-inline void InteriorRun(const AffineSample8& s, double du, double u0, double dv, double v0, LONG x0,
-                        LONG x1, LONG* begin, LONG* end) {
-    // A 64th of a pixel: far past the float rounding of a position inside 2^18 pixels.
-    constexpr double kMargin = 1.0 / 64;
-    // Left taps floor(p - 0.5) inside [l, r - 2], so that the pair's right tap and the row
-    // below lie inside the reach too; positions inside the source rectangle.
-    const double lowU = std::max(double(s.srcRect.left), s.reach.l + 0.5) + kMargin;
-    const double highU = std::min(double(s.srcRect.right), s.reach.r - 0.5) - kMargin;
-    const double lowV = std::max(double(s.srcRect.top), s.reach.t + 0.5) + kMargin;
-    const double highV = std::min(double(s.srcRect.bottom), s.reach.b - 0.5) - kMargin;
+// A 64th of a pixel: far past the float rounding of a position inside 2^18 pixels.
+constexpr double kRunMargin = 1.0 / 64;
+
+// The pixels [*begin, *end) of [x0, x1) whose centres' positions lie inside [lowU, highU] x
+// [lowV, highV]: along an affine row the positions are (x + 0.5) * du + u0 and
+// (x + 0.5) * dv + v0, and each bound holds on one interval of x. Empty (*begin == *end) where
+// none does.
+inline void PixelsWhere(double du, double u0, double dv, double v0, double lowU, double highU,
+                        double lowV, double highV, LONG x0, LONG x1, LONG* begin, LONG* end) {
     // The centres c = x + 0.5 where low <= c * d + p0 <= high.
     double first = x0 + 0.5, last = x1 - 0.5;
     const auto keep = [&](double d, double p0, double low, double high) {
@@ -244,6 +239,37 @@ inline void InteriorRun(const AffineSample8& s, double du, double u0, double dv,
         return;
     *begin = std::clamp(LONG(std::ceil(first - 0.5)), x0, x1);
     *end = std::clamp(LONG(std::floor(last - 0.5)) + 1, *begin, x1);
+}
+
+// The pixels whose centres sample inside the source with every tap inside the reach unclamped,
+// by a margin past the positions' float rounding: left taps floor(p - 0.5) inside [l, r - 2],
+// so that the pair's right tap and the row below lie inside the reach too.
+inline void InteriorRun(const AffineSample8& s, double du, double u0, double dv, double v0, LONG x0,
+                        LONG x1, LONG* begin, LONG* end) {
+    PixelsWhere(du, u0, dv, v0, std::max(double(s.srcRect.left), s.reach.l + 0.5) + kRunMargin,
+                std::min(double(s.srcRect.right), s.reach.r - 0.5) - kRunMargin,
+                std::max(double(s.srcRect.top), s.reach.t + 0.5) + kRunMargin,
+                std::min(double(s.srcRect.bottom), s.reach.b - 0.5) - kRunMargin, x0, x1, begin,
+                end);
+}
+// The pixels whose centres may sample inside the source: every pixel outside them samples
+// nothing.
+inline void CoveredRun(const AffineSample8& s, double du, double u0, double dv, double v0, LONG x0,
+                       LONG x1, LONG* begin, LONG* end) {
+    PixelsWhere(du, u0, dv, v0, s.srcRect.left - kRunMargin, s.srcRect.right + kRunMargin,
+                s.srcRect.top - kRunMargin, s.srcRect.bottom + kRunMargin, x0, x1, begin, end);
+}
+
+// Pixels of a row that sample nothing, at out: over leaves the row as it is (or as below has
+// it), copy clears it.
+template <bool kOverBelow>
+inline void PutNothing(const AffineSample8& s, BYTE* out, const BYTE* under, LONG pixels) {
+    if (kOverBelow) {
+        if (out != under)
+            std::memmove(out, under, 4 * std::size_t(pixels));
+    } else if (!s.over) {
+        std::memset(out, 0, 4 * std::size_t(pixels));
+    }
 }
 
 // Byte offsets of the block's upper left taps from the source's start.
@@ -310,7 +336,20 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
     if constexpr (L::kInteriorRuns)
         InteriorRun(s, t[0][0] * iw, rowU * iw, t[0][1] * iw, rowV * iw, x0, x1, &runBegin,
                     &runEnd);
-    LONG x = x0;
+    // Whole blocks before and after the covered run sample nothing.
+    LONG x = x0, blocksEnd = x0 + (x1 - x0) / L::kLanes * L::kLanes;
+    if constexpr (L::kInteriorRuns) {
+        LONG coverBegin = x0, coverEnd = x0;
+        CoveredRun(s, t[0][0] * iw, rowU * iw, t[0][1] * iw, rowV * iw, x0, x1, &coverBegin,
+                   &coverEnd);
+        const LONG skipped =
+            coverBegin == coverEnd ? blocksEnd - x0 : (coverBegin - x0) / L::kLanes * L::kLanes;
+        PutNothing<kOverBelow>(s, dst, below, skipped);
+        x += skipped;
+        if (coverBegin != coverEnd)
+            blocksEnd =
+                std::min(blocksEnd, x0 + (coverEnd - x0 + L::kLanes - 1) / L::kLanes * L::kLanes);
+    }
     typename L::Centres centres = L::CentresAt(x);
     bool nextInterior = x >= runBegin && x + L::kLanes <= runEnd;
     BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds, nextInterior);
@@ -321,7 +360,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
     int* offsetsNext = offsets[1];
     if (nextInterior)
         L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
-    for (; x + L::kLanes <= x1; x += L::kLanes) {
+    for (; x + L::kLanes <= blocksEnd; x += L::kLanes) {
         // The next block's places are worked out before this block's taps are fetched, so
         // that they are at hand while the fetches wait on memory.
         const BlockPlace<L> place = next;
@@ -446,6 +485,11 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         for (int ch = 1; ch < 4; ++ch)
             packed = L::OrI(packed, L::ShiftLeft(q[ch], 8 * ch));
         PutSampled<L, kOverBelow>(out, under, packed);
+    }
+    if (const LONG rest = (x1 - x) / L::kLanes * L::kLanes; rest > 0) {
+        const std::size_t at = 4 * std::size_t(x - x0);
+        PutNothing<kOverBelow>(s, dst + at, kOverBelow ? below + at : nullptr, rest);
+        x += rest;
     }
     return x - x0;
 }
