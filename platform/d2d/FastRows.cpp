@@ -187,6 +187,14 @@ using rfcpu::HasAvx512Full;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The byte order, within each 128-bit lane, that puts the low word of 32-bit lanes 0 and 1
+// (hi: 2 and 3) in the four words of each: a pixel's value in its channels' words as the byte
+// unpacks lay two pixels out.
+inline __m128i SpreadOrder(bool hi) {
+    return hi ? _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13)
+              : _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+}
+
 // Eight-bit pixels in 16-bit lanes: the integer rows' operations at each vector width.
 struct Avx2Ints {
     using I = __m256i;
@@ -245,14 +253,12 @@ struct Avx2Ints {
     }
     RF_AVX2 static I WithAlphaWords(I a, I b) { return _mm256_blend_epi16(a, b, 0x88); }
     // The low word of each 32-bit lane in the four words of its pixel, as Lo and Hi lay the
-    // pixels out: lanes 0, 1 (4, 5) for Lo, 2, 3 (6, 7) for Hi.
+    // pixels out (SpreadOrder).
     RF_AVX2 static I SpreadLo(I v) {
-        const __m128i order = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(SpreadOrder(false)));
     }
     RF_AVX2 static I SpreadHi(I v) {
-        const __m128i order = _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
-        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(SpreadOrder(true)));
     }
     RF_AVX2 static I Linear(I v, I m, I bias) {
         return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
@@ -315,12 +321,10 @@ struct Avx512Ints {
         return _mm512_mask_blend_epi16(0x88888888, a, b);
     }
     RF_AVX512 static I SpreadLo(I v) {
-        const __m128i order = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(order));
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(SpreadOrder(false)));
     }
     RF_AVX512 static I SpreadHi(I v) {
-        const __m128i order = _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
-        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(order));
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(SpreadOrder(true)));
     }
     RF_AVX512 static I Linear(I v, I m, I bias) {
         return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
@@ -417,8 +421,8 @@ struct Avx2Lanes {
         *first = Evens(a, b);
         *second = Odds(a, b);
     }
-    // Rows on from the interior of a source, whose taps are never clamped, take their four
-    // taps as two rows of pairs at one set of offsets (InteriorRun).
+    // Blocks inside a row's interior run (InteriorRun), whose taps are never clamped, take
+    // their four taps as two rows of pairs at one set of offsets.
     static constexpr bool kInteriorRuns = true;
     // The pairs at the stored offsets from base (p00 and p10) and from base + pitch (p01 and
     // p11); the first and last lanes' lines `ahead` bytes on fetched meanwhile.

@@ -218,6 +218,10 @@ constexpr double kRunMargin = 1.0 / 64;
 // none does.
 inline void PixelsWhere(double du, double u0, double dv, double v0, double lowU, double highU,
                         double lowV, double highV, LONG x0, LONG x1, LONG* begin, LONG* end) {
+    *begin = *end = x0;
+    // A map that is not finite samples nothing anywhere.
+    if (!(std::isfinite(du) && std::isfinite(u0) && std::isfinite(dv) && std::isfinite(v0)))
+        return;
     // The centres c = x + 0.5 where low <= c * d + p0 <= high.
     double first = x0 + 0.5, last = x1 - 0.5;
     const auto keep = [&](double d, double p0, double low, double high) {
@@ -234,7 +238,6 @@ inline void PixelsWhere(double du, double u0, double dv, double v0, double lowU,
     };
     keep(du, u0, lowU, highU);
     keep(dv, v0, lowV, highV);
-    *begin = *end = x0;
     if (!(first <= last))
         return;
     *begin = std::clamp(LONG(std::ceil(first - 0.5)), x0, x1);
@@ -292,6 +295,59 @@ RF_LOOP void PutSampled(BYTE* out, const BYTE* under, const typename L::I& v) {
         L::StoreI(out, over);
     } else {
         L::StoreI(out, v);
+    }
+}
+
+// Below is read only where the samples leave it showing, in runs no prefetcher foresees; its
+// bytes and the target's are fetched some blocks ahead. As numbers: the places may lie past the
+// rows, where a prefetch is harmless.
+RF_LOOP void FetchAhead(BYTE* out, const BYTE* under) {
+    constexpr std::uintptr_t kAhead = 2048;
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(under) + kAhead),
+                 _MM_HINT_T0);
+    // Fetched for writing; spelt as the builtin, which both compilers declare.
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + kAhead),
+        /*rw=*/1, /*locality=*/3);
+}
+
+// Blocks [x, end) of a turned row inside its interior run, at full opacity, stored as they are
+// sampled or put over below (out and under at pixel x): the general loop's steps for such
+// blocks, in a loop of their own that keeps only what they use live. Each block's tap offsets
+// are stored with its place a block ahead, so that its loads wait neither on the multiply nor
+// on the store.
+template <class L, bool kOverBelow>
+RF_LOOP void SampleInteriorBlocks(const AffineSample8& s, const double (&t)[3][3], double rowU,
+                                  double rowV, double iw, bool unit,
+                                  const typename L::V (&bounds)[4], std::ptrdiff_t ahead, LONG x,
+                                  LONG end, BYTE* out, const BYTE* under) {
+    using I = typename L::I;
+    const I pitch = L::Set1I(int(s.pitch));
+    const LONG first = x;
+    typename L::Centres centres = L::CentresAt(x);
+    BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds, true);
+    alignas(64) int offsets[2][L::kLanes];
+    int* offsetsNow = offsets[0];
+    int* offsetsNext = offsets[1];
+    L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
+    for (; x < end; x += L::kLanes) {
+        const BlockPlace<L> place = next;
+        std::swap(offsetsNow, offsetsNext);
+        // Past the run's end the place and offsets are worked out but never read from.
+        centres = L::Next(centres);
+        next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds, true);
+        L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
+        const std::size_t at = 4 * std::size_t(x - first);
+        if constexpr (kOverBelow)
+            FetchAhead(out + at, under + at);
+        I taps[4];
+        L::GatherPairRows(s.base, s.pitch, offsetsNow, ahead, &taps[0], &taps[1], &taps[2],
+                          &taps[3]);
+        I px;
+        BilinearBytes<typename L::Ints>(taps, L::Weights(place.ax), L::Weights(place.ay), &px);
+        if (s.opaque)
+            px = L::OrI(px, L::Set1I(int(0xFF000000u)));
+        PutSampled<L, kOverBelow>(out + at, kOverBelow ? under + at : nullptr, px);
     }
 }
 
@@ -360,7 +416,24 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
     int* offsetsNext = offsets[1];
     if (nextInterior)
         L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
+    // Turned rows put as they are sampled take their interior run in a loop of its own.
+    const bool lean = L::kInteriorRuns && turned && full && (!s.over || s.overNothing);
     for (; x + L::kLanes <= blocksEnd; x += L::kLanes) {
+        if constexpr (L::kInteriorRuns) {
+            if (lean && nextInterior) {
+                const LONG end = std::min(blocksEnd, x + (runEnd - x) / L::kLanes * L::kLanes);
+                const std::size_t at = 4 * std::size_t(x - x0);
+                SampleInteriorBlocks<L, kOverBelow>(s, t, rowU, rowV, iw, unit, bounds, ahead, x,
+                                                    end, dst + at,
+                                                    kOverBelow ? below + at : nullptr);
+                // The general steps go on from the run's end; the loop's step takes x there.
+                centres = L::CentresAt(end);
+                nextInterior = false;
+                next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
+                x = end - L::kLanes;
+                continue;
+            }
+        }
         // The next block's places are worked out before this block's taps are fetched, so
         // that they are at hand while the fetches wait on memory.
         const BlockPlace<L> place = next;
@@ -374,19 +447,8 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         const auto in = place.in;
         BYTE* out = dst + 4 * std::size_t(x - x0);
         const BYTE* under = kOverBelow ? below + 4 * std::size_t(x - x0) : nullptr;
-        if constexpr (kOverBelow) {
-            // Below is read only where the samples leave it showing, in runs no prefetcher
-            // foresees; its bytes and the target's are fetched some blocks ahead. As numbers:
-            // the places may lie past the rows, where a prefetch is harmless.
-            constexpr std::uintptr_t kAhead = 2048;
-            _mm_prefetch(
-                reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(under) + kAhead),
-                _MM_HINT_T0);
-            // Fetched for writing; spelt as the builtin, which both compilers declare.
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + kAhead),
-                /*rw=*/1, /*locality=*/3);
-        }
+        if constexpr (kOverBelow)
+            FetchAhead(out, under);
         // Nothing of the source here: over leaves the row as it is; copy clears it.
         if (!interior && L::None(in)) {
             if (kOverBelow)
@@ -413,7 +475,7 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
                 p00 = L::Evens(a0, a1), p10 = L::Odds(a0, a1);
                 p01 = L::Evens(b0, b1), p11 = L::Odds(b0, b1);
             }
-        } else if (interior) {
+        } else if (L::kInteriorRuns && interior) {
             // Nothing clamped: the lower row's pairs lie a pitch past the upper row's.
             if constexpr (L::kInteriorRuns)
                 L::GatherPairRows(s.base, s.pitch, offsetsNow, ahead, &p00, &p10, &p01, &p11);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 namespace {
@@ -319,7 +320,7 @@ TEST(FusedRowsTest, IntegerBilinearBytesLieWithinHalfAStepOfTheExactSample) {
 // rows of odd width and pieces of them: the vector rows, whose runs inside the source take
 // their taps unclamped and whose blocks outside it are copied whole, give the general bytes,
 // for sources of mixed alpha, all opaque and all transparent, whole and through a part with
-// fractional edges.
+// fractional edges; and through a map that is not finite, which samples nothing.
 TEST(FusedRowsTest, SampledRowsGiveTheGeneralBytesAtTurnsNearTheAxesAndTheDiagonal) {
     constexpr LONG kW = 67, kH = 41, kTargetW = 131, kTargetH = 47;
     const std::vector<BYTE> mixed = Premultiplied(std::size_t(kW) * kH, 51);
@@ -337,7 +338,8 @@ TEST(FusedRowsTest, SampledRowsGiveTheGeneralBytesAtTurnsNearTheAxesAndTheDiagon
                           {{3.5f, 2.25f, 60.75f, 37.5f}, {3, 2, 61, 38}}};
     enum class Put { OverPixels, OverNothing, Copy, OverBelow, OverBelowInPlace };
     for (const double degrees : {0.0, 0.3, -0.7, 12.0, 44.6, 45.0, 45.4, 89.5, 90.0, 90.4})
-        for (const double scale : {0.8, 1.3})
+        // A scale of NaN makes a map that samples nothing.
+        for (const double scale : {0.8, 1.3, std::numeric_limits<double>::quiet_NaN()})
             for (const Part& part : parts)
                 for (const std::vector<BYTE>* source : {&mixed, &opaque, &clear})
                     for (const float opacity : {1.f, 0.6f})
