@@ -338,8 +338,10 @@ RF_LOOP void SampleInteriorBlocks(const AffineSample8& s, const double (&t)[3][3
         next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds, true);
         L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
         const std::size_t at = 4 * std::size_t(x - first);
+        // A line of 64 bytes holds two blocks.
         if constexpr (kOverBelow)
-            FetchAhead(out + at, under + at);
+            if (((x - first) & L::kLanes) == 0)
+                FetchAhead(out + at, under + at);
         I taps[4];
         L::GatherPairRows(s.base, s.pitch, offsetsNow, ahead, &taps[0], &taps[1], &taps[2],
                           &taps[3]);
