@@ -1,7 +1,9 @@
 // Preview playback of a 60-second 1920 x 1080 timeline of two video tracks, the top one under an
 // exposure filter and cross-faded over the bottom one for two seconds at both ends: the frames
 // the preview drops, the frames it missed (by the deadline rule of CFrameDeadlines: a frame
-// first on the screen after its slot ended, never on it, or whose slot began a period late), and
+// first on the screen after its slot ended, never on it, or whose slot began a period late; a
+// slot begins at the frame's due time on the play clock, so a frame the frame clock handed on
+// late still misses unless it was composed and shown inside its slot), and
 // what composing costs, beside melt composing the same two tracks in the same run. Composition is
 // compared with composition, decode left out on both sides: ours is the time spent composing on the
 // compose-ahead thread and on the canvas's thread (which shows a frame composed ahead as it
@@ -97,6 +99,9 @@ struct Played {
     double aheadMsPerFrame = 0;
     // By the deadline rule; late: shown, but after its slot.
     int missed = 0, missedLate = 0, missedStutters = 0;
+    // Frames the frame clock handed on more than half a period past their due time (a late
+    // wake), missed or not.
+    int latePasses = 0;
     std::vector<std::pair<int, int>> missedRuns;
     // Both threads' composing over the timeline's frames.
     double compositionMsPerTimelineFrame = 0;
@@ -149,6 +154,8 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     controller->SetCallbacks(nullptr, nullptr, &rf::playbacktest::ComposingPresenter::OnPosition,
                              view.get());
     SetPreviewPlayer(controller);
+    // Slots begin at the frames' due times on the controller's play clock.
+    view->SetPlayClock([clock = controller.get()] { return clock->GetClockSeconds(); });
     document->BuildPlayGraph();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds * 3 + 30);
     while (controller->GetAppliedGraphCount() == 0 && std::chrono::steady_clock::now() < deadline)
@@ -192,6 +199,7 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     result.missedLate = missed.late;
     result.missedStutters = missed.stutters;
     result.missedRuns = missed.runs;
+    result.latePasses = missed.latePasses;
     result.composeMsPerFrame = view->composed ? view->composeSeconds * 1000 / view->composed : 0;
     result.compositionMsPerTimelineFrame =
         (view->composeSeconds + controller->GetComposeAheadSeconds() - aheadBefore) * 1000 /
@@ -201,6 +209,7 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     result.aheadMsPerFrame = result.composedAhead ? controller->GetComposeAheadSeconds() * 1000 /
                                                         double(result.composedAhead)
                                                   : 0;
+    view->SetPlayClock(nullptr);
     SetPreviewPlayer(nullptr);
     controller->Shutdown();
     controller.reset();
@@ -298,6 +307,7 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     state.counters["missed"] = ours.missed;
     state.counters["missed_late"] = ours.missedLate;
     state.counters["missed_stutters"] = ours.missedStutters;
+    state.counters["late_clock_passes"] = ours.latePasses;
     state.counters["ours_composition_ms"] = ours.compositionMsPerTimelineFrame;
     state.counters["ours_compose_ms"] = ours.composeMsPerFrame;
     state.counters["ours_compose_over_period"] = ours.composeMsPerFrame / kPeriodMs;

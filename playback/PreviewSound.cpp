@@ -2,6 +2,8 @@
 // the presentation clock that follows the sound mixed.
 #include "engine_api/Sample.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Log.h"
+#include "platform/win/Thread.h"
 #include "playback/RFEditablePreviewController.h"
 #include "playback/SoundStartWait.h"
 #include "settings/GenericOptions.h"
@@ -29,10 +31,24 @@ int MixingVolume() {
     return percent * SDL_MIX_MAXVOLUME / 100;
 }
 
+// Woken late, the callback hands its sound late and the presentation clock steps back by as
+// much, holding the picture on the screen: the sound thread asks to be run as soon as it wakes,
+// as the frame clock does. Once a thread.
+void AskForPromptWakes() {
+    thread_local bool asked = false;
+    if (asked)
+        return;
+    asked = true;
+    if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST))
+        LogWarning("preview", "the sound thread cannot be woken promptly (error %u)",
+                   unsigned(GetLastError()));
+}
+
 } // namespace
 
 void CRFEditablePreviewController::PreviewAudioCallback(void* user, std::uint8_t* stream,
                                                         int length) {
+    AskForPromptWakes();
     SDL_memset(stream, 0, static_cast<std::size_t>(length));
     auto* controller = static_cast<CRFEditablePreviewController*>(user);
     if (!controller || controller->IsStopped())

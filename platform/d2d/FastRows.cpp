@@ -187,6 +187,14 @@ using rfcpu::HasAvx512Full;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The byte order, within each 128-bit lane, that puts the low word of 32-bit lanes 0 and 1
+// (hi: 2 and 3) in the four words of each: a pixel's value in its channels' words as the byte
+// unpacks lay two pixels out.
+inline __m128i SpreadOrder(bool hi) {
+    return hi ? _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13)
+              : _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+}
+
 // Eight-bit pixels in 16-bit lanes: the integer rows' operations at each vector width.
 struct Avx2Ints {
     using I = __m256i;
@@ -244,6 +252,14 @@ struct Avx2Ints {
         return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(order));
     }
     RF_AVX2 static I WithAlphaWords(I a, I b) { return _mm256_blend_epi16(a, b, 0x88); }
+    // The low word of each 32-bit lane in the four words of its pixel, as Lo and Hi lay the
+    // pixels out (SpreadOrder).
+    RF_AVX2 static I SpreadLo(I v) {
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(SpreadOrder(false)));
+    }
+    RF_AVX2 static I SpreadHi(I v) {
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(SpreadOrder(true)));
+    }
     RF_AVX2 static I Linear(I v, I m, I bias) {
         return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
     }
@@ -303,6 +319,12 @@ struct Avx512Ints {
     }
     RF_AVX512 static I WithAlphaWords(I a, I b) {
         return _mm512_mask_blend_epi16(0x88888888, a, b);
+    }
+    RF_AVX512 static I SpreadLo(I v) {
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(SpreadOrder(false)));
+    }
+    RF_AVX512 static I SpreadHi(I v) {
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(SpreadOrder(true)));
     }
     RF_AVX512 static I Linear(I v, I m, I bias) {
         return Pack(LinearHalf(Lo(v, Zero()), m, bias), LinearHalf(Hi(v, Zero()), m, bias));
@@ -399,6 +421,37 @@ struct Avx2Lanes {
         *first = Evens(a, b);
         *second = Odds(a, b);
     }
+    // Blocks inside a row's interior run (InteriorRun), whose taps are never clamped, take
+    // their four taps as two rows of pairs at one set of offsets.
+    static constexpr bool kInteriorRuns = true;
+    // The pairs at the stored offsets from base (p00 and p10) and from base + pitch (p01 and
+    // p11); the first and last lanes' lines `ahead` bytes on fetched meanwhile.
+    RF_AVX2 static void GatherPairRows(const BYTE* base, std::size_t pitch, int* offsets,
+                                       std::ptrdiff_t ahead, I* p00, I* p10, I* p01, I* p11) {
+        // Read back as plain loads: compilers otherwise extract each lane of the stored vector.
+        int(&at)[8] = *reinterpret_cast<int(*)[8]>(offsets);
+        asm("" : "+m"(at));
+        // As numbers: the places may lie outside the source, where a prefetch is harmless.
+        const std::uintptr_t later = reinterpret_cast<std::uintptr_t>(base) + ahead;
+        _mm_prefetch(reinterpret_cast<const char*>(later + std::uintptr_t(at[0])), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(later + std::uintptr_t(at[7])), _MM_HINT_T0);
+        // Pixels 0, 1, 4 and 5 in one vector and 2, 3, 6 and 7 in the other: the halves'
+        // even and odd lanes are then the taps in order, with no lane crossed.
+        const int first[4] = {at[0], at[1], at[4], at[5]}, second[4] = {at[2], at[3], at[6], at[7]};
+        const BYTE* next = base + pitch;
+        const I a = FourPairs(base, first), b = FourPairs(base, second);
+        const I c = FourPairs(next, first), d = FourPairs(next, second);
+        *p00 = HalvesEvens(a, b), *p10 = HalvesOdds(a, b);
+        *p01 = HalvesEvens(c, d), *p11 = HalvesOdds(c, d);
+    }
+    RF_AVX2 static I HalvesEvens(I a, I b) {
+        return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                                     _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    RF_AVX2 static I HalvesOdds(I a, I b) {
+        return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
+                                                     _MM_SHUFFLE(3, 1, 3, 1)));
+    }
     RF_AVX2 static I Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     RF_AVX2 static int First(I v) { return _mm256_cvtsi256_si32(v); }
     RF_AVX2 static int Last(I v) { return _mm256_extract_epi32(v, 7); }
@@ -428,6 +481,7 @@ struct Avx2Lanes {
             _mm256_and_ps(_mm256_cmp_ps(y, top, _CMP_GE_OQ), _mm256_cmp_ps(y, bottom, _CMP_LT_OQ)));
     }
     RF_AVX2 static bool None(Mask m) { return _mm256_movemask_ps(m) == 0; }
+    RF_AVX2 static Mask All() { return _mm256_castsi256_ps(_mm256_set1_epi32(-1)); }
     // v where m holds, 0 elsewhere.
     RF_AVX2 static V Keep(Mask m, V v) { return _mm256_and_ps(v, m); }
 
@@ -553,6 +607,8 @@ struct Avx512Lanes {
         *first = Evens(a, b);
         *second = Odds(a, b);
     }
+    // The window of source rows serves these rows (WindowTaps).
+    static constexpr bool kInteriorRuns = false;
     RF_AVX512 static I Iota() {
         return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     }
@@ -575,6 +631,7 @@ struct Avx512Lanes {
                _mm512_cmp_ps_mask(y, top, _CMP_GE_OQ) & _mm512_cmp_ps_mask(y, bottom, _CMP_LT_OQ);
     }
     RF_AVX512 static bool None(Mask m) { return m == 0; }
+    RF_AVX512 static Mask All() { return Mask(0xFFFF); }
     RF_AVX512 static V Keep(Mask m, V v) { return _mm512_maskz_mov_ps(m, v); }
 
     RF_AVX512 static I KeepI(Mask m, I v) { return _mm512_maskz_mov_epi32(m, v); }

@@ -19,19 +19,18 @@ RF_LOOP void BilinearLerps(const typename Ops::I (&t)[4], const typename Ops::I&
     *out = Ops::Shr16(Ops::Add16(o, Ops::Set16(64)), 7);
 }
 // BilinearByte for every channel of the packed pixels (taps in the order 00, 10, 01, 11), each
-// pixel's weights in its lane: each weight goes to both halves of its lane, then to the four
-// channels of its pixel as the byte unpacks lay the pixels out (two pixels to a 128-bit lane).
+// pixel's weights (below 2^15) in its lane: each weight goes to the four channels of its pixel
+// as the byte unpacks lay the pixels out (two pixels to a 128-bit lane).
 template <class Ops>
 RF_LOOP void BilinearBytes(const typename Ops::I (&taps)[4], const typename Ops::I& wx,
                            const typename Ops::I& wy, typename Ops::I* out) {
     using I = typename Ops::I;
     const I zero = Ops::Zero();
-    const I x2 = Ops::Or(wx, Ops::Shl32(wx, 16)), y2 = Ops::Or(wy, Ops::Shl32(wy, 16));
     I lo[4], hi[4], a, b;
     for (int i = 0; i < 4; ++i)
         lo[i] = Ops::Lo(taps[i], zero), hi[i] = Ops::Hi(taps[i], zero);
-    BilinearLerps<Ops>(lo, Ops::Lo32(x2, x2), Ops::Lo32(y2, y2), &a);
-    BilinearLerps<Ops>(hi, Ops::Hi32(x2, x2), Ops::Hi32(y2, y2), &b);
+    BilinearLerps<Ops>(lo, Ops::SpreadLo(wx), Ops::SpreadLo(wy), &a);
+    BilinearLerps<Ops>(hi, Ops::SpreadHi(wx), Ops::SpreadHi(wy), &b);
     *out = Ops::Pack(a, b);
 }
 
@@ -198,15 +197,88 @@ struct BlockPlace {
 template <class L>
 RF_LOOP BlockPlace<L> PlaceBlock(const typename L::Centres& centres, const double (&t)[3][3],
                                  double rowU, double rowV, double iw, bool unit,
-                                 const typename L::V (&bounds)[4]) {
+                                 const typename L::V (&bounds)[4], bool interior = false) {
     using V = typename L::V;
     const V sx = L::Positions(centres, t[0][0], rowU, iw, unit);
     const V sy = L::Positions(centres, t[0][1], rowV, iw, unit);
     const V half = L::Set1(0.5f);
     const V fx = L::Sub(sx, half), fy = L::Sub(sy, half);
     const V flx = L::Floor(fx), fly = L::Floor(fy);
-    return {L::Inside(sx, sy, bounds[0], bounds[1], bounds[2], bounds[3]), L::Sub(fx, flx),
-            L::Sub(fy, fly), L::Truncate(flx), L::Truncate(fly)};
+    // Inside the interior run every lane is inside the source.
+    return {interior ? L::All() : L::Inside(sx, sy, bounds[0], bounds[1], bounds[2], bounds[3]),
+            L::Sub(fx, flx), L::Sub(fy, fly), L::Truncate(flx), L::Truncate(fly)};
+}
+
+// A 64th of a pixel: far past the float rounding of a position inside 2^18 pixels.
+constexpr double kRunMargin = 1.0 / 64;
+
+// The pixels [*begin, *end) of [x0, x1) whose centres' positions lie inside [lowU, highU] x
+// [lowV, highV]: along an affine row the positions are (x + 0.5) * du + u0 and
+// (x + 0.5) * dv + v0, and each bound holds on one interval of x. Empty (*begin == *end) where
+// none does.
+inline void PixelsWhere(double du, double u0, double dv, double v0, double lowU, double highU,
+                        double lowV, double highV, LONG x0, LONG x1, LONG* begin, LONG* end) {
+    *begin = *end = x0;
+    // A map that is not finite samples nothing anywhere.
+    if (!(std::isfinite(du) && std::isfinite(u0) && std::isfinite(dv) && std::isfinite(v0)))
+        return;
+    // The centres c = x + 0.5 where low <= c * d + p0 <= high.
+    double first = x0 + 0.5, last = x1 - 0.5;
+    const auto keep = [&](double d, double p0, double low, double high) {
+        if (!(low <= high)) {
+            first = 1, last = 0;
+        } else if (d == 0) {
+            if (!(p0 >= low && p0 <= high))
+                first = 1, last = 0;
+        } else {
+            const double a = (low - p0) / d, b = (high - p0) / d;
+            first = std::max(first, std::min(a, b));
+            last = std::min(last, std::max(a, b));
+        }
+    };
+    keep(du, u0, lowU, highU);
+    keep(dv, v0, lowV, highV);
+    if (!(first <= last))
+        return;
+    *begin = std::clamp(LONG(std::ceil(first - 0.5)), x0, x1);
+    *end = std::clamp(LONG(std::floor(last - 0.5)) + 1, *begin, x1);
+}
+
+// The pixels whose centres sample inside the source with every tap inside the reach unclamped,
+// by a margin past the positions' float rounding: left taps floor(p - 0.5) inside [l, r - 2],
+// so that the pair's right tap and the row below lie inside the reach too.
+inline void InteriorRun(const AffineSample8& s, double du, double u0, double dv, double v0, LONG x0,
+                        LONG x1, LONG* begin, LONG* end) {
+    PixelsWhere(du, u0, dv, v0, std::max(double(s.srcRect.left), s.reach.l + 0.5) + kRunMargin,
+                std::min(double(s.srcRect.right), s.reach.r - 0.5) - kRunMargin,
+                std::max(double(s.srcRect.top), s.reach.t + 0.5) + kRunMargin,
+                std::min(double(s.srcRect.bottom), s.reach.b - 0.5) - kRunMargin, x0, x1, begin,
+                end);
+}
+// The pixels whose centres may sample inside the source: every pixel outside them samples
+// nothing.
+inline void CoveredRun(const AffineSample8& s, double du, double u0, double dv, double v0, LONG x0,
+                       LONG x1, LONG* begin, LONG* end) {
+    PixelsWhere(du, u0, dv, v0, s.srcRect.left - kRunMargin, s.srcRect.right + kRunMargin,
+                s.srcRect.top - kRunMargin, s.srcRect.bottom + kRunMargin, x0, x1, begin, end);
+}
+
+// Pixels of a row that sample nothing, at out: over leaves the row as it is (or as below has
+// it), copy clears it.
+template <bool kOverBelow>
+inline void PutNothing(const AffineSample8& s, BYTE* out, const BYTE* under, LONG pixels) {
+    if (kOverBelow) {
+        if (out != under)
+            std::memmove(out, under, 4 * std::size_t(pixels));
+    } else if (!s.over) {
+        std::memset(out, 0, 4 * std::size_t(pixels));
+    }
+}
+
+// Byte offsets of the block's upper left taps from the source's start.
+template <class L>
+RF_LOOP typename L::I TapOffsets(const BlockPlace<L>& place, const typename L::I& pitch) {
+    return L::AddI(L::MulI(place.iy, pitch), L::ShiftLeft(place.ix, 2));
 }
 
 // The sampled pixels v of a block stored at out, or (kOverBelow) over the pixels at under.
@@ -223,6 +295,61 @@ RF_LOOP void PutSampled(BYTE* out, const BYTE* under, const typename L::I& v) {
         L::StoreI(out, over);
     } else {
         L::StoreI(out, v);
+    }
+}
+
+// Below is read only where the samples leave it showing, in runs no prefetcher foresees; its
+// bytes and the target's are fetched some blocks ahead. As numbers: the places may lie past the
+// rows, where a prefetch is harmless.
+RF_LOOP void FetchAhead(BYTE* out, const BYTE* under) {
+    constexpr std::uintptr_t kAhead = 2048;
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(under) + kAhead),
+                 _MM_HINT_T0);
+    // Fetched for writing; spelt as the builtin, which both compilers declare.
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + kAhead),
+        /*rw=*/1, /*locality=*/3);
+}
+
+// Blocks [x, end) of a turned row inside its interior run, at full opacity, stored as they are
+// sampled or put over below (out and under at pixel x): the general loop's steps for such
+// blocks, in a loop of their own that keeps only what they use live. Each block's tap offsets
+// are stored with its place a block ahead, so that its loads wait neither on the multiply nor
+// on the store.
+template <class L, bool kOverBelow>
+RF_LOOP void SampleInteriorBlocks(const AffineSample8& s, const double (&t)[3][3], double rowU,
+                                  double rowV, double iw, bool unit,
+                                  const typename L::V (&bounds)[4], std::ptrdiff_t ahead, LONG x,
+                                  LONG end, BYTE* out, const BYTE* under) {
+    using I = typename L::I;
+    const I pitch = L::Set1I(int(s.pitch));
+    const LONG first = x;
+    typename L::Centres centres = L::CentresAt(x);
+    BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds, true);
+    alignas(64) int offsets[2][L::kLanes];
+    int* offsetsNow = offsets[0];
+    int* offsetsNext = offsets[1];
+    L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
+    for (; x < end; x += L::kLanes) {
+        const BlockPlace<L> place = next;
+        std::swap(offsetsNow, offsetsNext);
+        // Past the run's end the place and offsets are worked out but never read from.
+        centres = L::Next(centres);
+        next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds, true);
+        L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
+        const std::size_t at = 4 * std::size_t(x - first);
+        // A line of 64 bytes holds two blocks.
+        if constexpr (kOverBelow)
+            if (((x - first) & L::kLanes) == 0)
+                FetchAhead(out + at, under + at);
+        I taps[4];
+        L::GatherPairRows(s.base, s.pitch, offsetsNow, ahead, &taps[0], &taps[1], &taps[2],
+                          &taps[3]);
+        I px;
+        BilinearBytes<typename L::Ints>(taps, L::Weights(place.ax), L::Weights(place.ay), &px);
+        if (s.opaque)
+            px = L::OrI(px, L::Set1I(int(0xFF000000u)));
+        PutSampled<L, kOverBelow>(out + at, kOverBelow ? under + at : nullptr, px);
     }
 }
 
@@ -261,33 +388,71 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         4 * std::ptrdiff_t(std::lround(kAheadRows * t[1][0]));
     const bool unit = iw == 1.0;
     const typename L::Window window = L::WindowFor(s, t[0][0] * iw, t[0][1] * iw);
-    LONG x = x0;
+    // Blocks wholly inside the interior run take their taps without clamps or masks.
+    const bool turned = t[0][1] != 0;
+    LONG runBegin = x0, runEnd = x0;
+    if constexpr (L::kInteriorRuns)
+        InteriorRun(s, t[0][0] * iw, rowU * iw, t[0][1] * iw, rowV * iw, x0, x1, &runBegin,
+                    &runEnd);
+    // Whole blocks before and after the covered run sample nothing.
+    LONG x = x0, blocksEnd = x0 + (x1 - x0) / L::kLanes * L::kLanes;
+    if constexpr (L::kInteriorRuns) {
+        LONG coverBegin = x0, coverEnd = x0;
+        CoveredRun(s, t[0][0] * iw, rowU * iw, t[0][1] * iw, rowV * iw, x0, x1, &coverBegin,
+                   &coverEnd);
+        const LONG skipped =
+            coverBegin == coverEnd ? blocksEnd - x0 : (coverBegin - x0) / L::kLanes * L::kLanes;
+        PutNothing<kOverBelow>(s, dst, below, skipped);
+        x += skipped;
+        if (coverBegin != coverEnd)
+            blocksEnd =
+                std::min(blocksEnd, x0 + (coverEnd - x0 + L::kLanes - 1) / L::kLanes * L::kLanes);
+    }
     typename L::Centres centres = L::CentresAt(x);
-    BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
-    for (; x + L::kLanes <= x1; x += L::kLanes) {
+    bool nextInterior = x >= runBegin && x + L::kLanes <= runEnd;
+    BlockPlace<L> next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds, nextInterior);
+    // An interior block's tap offsets, stored with its place a block ahead: its loads then
+    // wait neither on the multiply nor on the store.
+    alignas(64) int offsets[2][L::kLanes];
+    int* offsetsNow = offsets[0];
+    int* offsetsNext = offsets[1];
+    if (nextInterior)
+        L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
+    // Turned rows put as they are sampled take their interior run in a loop of its own.
+    const bool lean = L::kInteriorRuns && turned && full && (!s.over || s.overNothing);
+    for (; x + L::kLanes <= blocksEnd; x += L::kLanes) {
+        if constexpr (L::kInteriorRuns) {
+            if (lean && nextInterior) {
+                const LONG end = std::min(blocksEnd, x + (runEnd - x) / L::kLanes * L::kLanes);
+                const std::size_t at = 4 * std::size_t(x - x0);
+                SampleInteriorBlocks<L, kOverBelow>(s, t, rowU, rowV, iw, unit, bounds, ahead, x,
+                                                    end, dst + at,
+                                                    kOverBelow ? below + at : nullptr);
+                // The general steps go on from the run's end; the loop's step takes x there.
+                centres = L::CentresAt(end);
+                nextInterior = false;
+                next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
+                x = end - L::kLanes;
+                continue;
+            }
+        }
         // The next block's places are worked out before this block's taps are fetched, so
         // that they are at hand while the fetches wait on memory.
         const BlockPlace<L> place = next;
+        const bool interior = nextInterior;
+        std::swap(offsetsNow, offsetsNext);
         centres = L::Next(centres);
-        next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds);
+        nextInterior = x + L::kLanes >= runBegin && x + 2 * L::kLanes <= runEnd;
+        next = PlaceBlock<L>(centres, t, rowU, rowV, iw, unit, bounds, nextInterior);
+        if (nextInterior)
+            L::StoreI(reinterpret_cast<BYTE*>(offsetsNext), TapOffsets<L>(next, pitch));
         const auto in = place.in;
         BYTE* out = dst + 4 * std::size_t(x - x0);
         const BYTE* under = kOverBelow ? below + 4 * std::size_t(x - x0) : nullptr;
-        if constexpr (kOverBelow) {
-            // Below is read only where the samples leave it showing, in runs no prefetcher
-            // foresees; its bytes and the target's are fetched some blocks ahead. As numbers:
-            // the places may lie past the rows, where a prefetch is harmless.
-            constexpr std::uintptr_t kAhead = 2048;
-            _mm_prefetch(
-                reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(under) + kAhead),
-                _MM_HINT_T0);
-            // Fetched for writing; spelt as the builtin, which both compilers declare.
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + kAhead),
-                /*rw=*/1, /*locality=*/3);
-        }
+        if constexpr (kOverBelow)
+            FetchAhead(out, under);
         // Nothing of the source here: over leaves the row as it is; copy clears it.
-        if (L::None(in)) {
+        if (!interior && L::None(in)) {
             if (kOverBelow)
                 L::StoreI(out, L::LoadI(under));
             else if (!s.over)
@@ -297,7 +462,8 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         const V ax = place.ax, ay = place.ay;
         const I ix = place.ix, iy = place.iy;
         I p00, p10, p01, p11;
-        const int step = EvenTapStep<L>(ix, iy, s.reach);
+        // A turned row's taps are never evenly spaced along one source row.
+        const int step = interior && turned ? 0 : EvenTapStep<L>(ix, iy, s.reach);
         if (step) {
             // Evenly spaced columns of one row pair, none clamped: the taps are plain loads.
             const BYTE* a = s.base + std::size_t(L::First(iy)) * s.pitch + 4 * L::First(ix);
@@ -311,6 +477,10 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
                 p00 = L::Evens(a0, a1), p10 = L::Odds(a0, a1);
                 p01 = L::Evens(b0, b1), p11 = L::Odds(b0, b1);
             }
+        } else if (L::kInteriorRuns && interior) {
+            // Nothing clamped: the lower row's pairs lie a pitch past the upper row's.
+            if constexpr (L::kInteriorRuns)
+                L::GatherPairRows(s.base, s.pitch, offsetsNow, ahead, &p00, &p10, &p01, &p11);
         } else if (!L::WindowTaps(s, window, ahead, ix, iy, in, &p00, &p10, &p01, &p11)) {
             const I ra = L::MulI(L::Clamp(iy, ly, hy), pitch);
             const I rb = L::MulI(L::Clamp(L::AddI(iy, one), ly, hy), pitch);
@@ -379,6 +549,11 @@ RF_LOOP LONG SampleAffineRow(const AffineSample8& sample, LONG y, LONG x0, LONG 
         for (int ch = 1; ch < 4; ++ch)
             packed = L::OrI(packed, L::ShiftLeft(q[ch], 8 * ch));
         PutSampled<L, kOverBelow>(out, under, packed);
+    }
+    if (const LONG rest = (x1 - x) / L::kLanes * L::kLanes; rest > 0) {
+        const std::size_t at = 4 * std::size_t(x - x0);
+        PutNothing<kOverBelow>(s, dst + at, kOverBelow ? below + at : nullptr, rest);
+        x += rest;
     }
     return x - x0;
 }

@@ -25,9 +25,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace rf::playbacktest {
 
@@ -115,13 +117,24 @@ public:
             ++self->ends;
             return;
         }
+        // How long past its due time the frame was handed on, by the play clock it follows.
+        const std::function<double()> playClock = self->PlayClock();
+        const double pastDue =
+            playClock ? playClock() - double(time->Key()) / 1000.0 / double(time->rate) : 0;
         {
             const std::lock_guard guard(self->m_shownLock);
             self->m_shown = *time;
-            self->m_deadlines.NoteClock(time->ToFrameCount(), Now());
+            self->m_deadlines.NoteClock(time->ToFrameCount(), Now(), pastDue);
         }
         // The canvas paints again when the playhead moves.
         self->m_dirty = true;
+    }
+
+    // The play clock in timeline seconds (the controller's), by which the frames' slots begin;
+    // without it a slot begins when the frame clock hands the frame on.
+    void SetPlayClock(std::function<double()> clock) {
+        const std::lock_guard guard(m_shownLock);
+        m_playClock = std::move(clock);
     }
 
     // The calling thread is the UI thread. Returns whether it composed a frame.
@@ -191,7 +204,13 @@ private:
             .count();
     }
 
+    std::function<double()> PlayClock() {
+        const std::lock_guard guard(m_shownLock);
+        return m_playClock;
+    }
+
     std::mutex m_shownLock;
+    std::function<double()> m_playClock;
     CTimeStamp m_shown;
     CFrameDeadlines m_deadlines;
 };

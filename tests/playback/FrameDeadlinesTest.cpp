@@ -13,6 +13,8 @@ struct Event {
     int frame;
     double clock; // < 0: the clock never reached the frame
     double shown; // < 0: never shown
+    // How long past its due time on the play clock the clock reached it.
+    double pastDue = 0;
 };
 
 struct Case {
@@ -20,6 +22,7 @@ struct Case {
     std::vector<Event> events;
     int neverReached, neverShown, late, stutters;
     std::vector<std::pair<int, int>> runs;
+    int latePasses = 0;
 };
 
 class FrameDeadlinesTest : public ::testing::TestWithParam<Case> {};
@@ -29,7 +32,7 @@ TEST_P(FrameDeadlinesTest, CountsEachMissedFrameOnceByItsCause) {
     CFrameDeadlines deadlines(kPeriod);
     for (const Event& e : c.events) {
         if (e.clock >= 0)
-            deadlines.NoteClock(e.frame, e.clock);
+            deadlines.NoteClock(e.frame, e.clock, e.pastDue);
         if (e.shown >= 0)
             deadlines.NoteShown(e.frame, e.shown);
     }
@@ -40,10 +43,11 @@ TEST_P(FrameDeadlinesTest, CountsEachMissedFrameOnceByItsCause) {
     EXPECT_EQ(misses.stutters, c.stutters);
     EXPECT_EQ(misses.Count(), c.neverReached + c.neverShown + c.late + c.stutters);
     EXPECT_EQ(misses.runs, c.runs);
+    EXPECT_EQ(misses.latePasses, c.latePasses);
 }
 
-// Frames 0 to 3, each reached a period after the last and shown soon after, but where a case
-// says otherwise.
+// Frames 0 to 3, each reached at its due time a period after the last and shown soon after, but
+// where a case says otherwise.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameDeadlinesTest,
     ::testing::Values(
@@ -101,7 +105,35 @@ INSTANTIATE_TEST_SUITE_P(
              1,
              0,
              {{1, 1}}},
-        Case{"NothingAfterTheStart", {{0, 0.0, 0.0}}, 3, 0, 0, 0, {{1, 3}}}),
+        Case{"NothingAfterTheStart", {{0, 0.0, 0.0}}, 3, 0, 0, 0, {{1, 3}}},
+        // Frame 2 is due at 0.2 but the clock reaches it 0.08 late: shown inside its slot it
+        // is in time, and the late pass is counted apart.
+        Case{"AFrameHandedOnLateButShownInItsSlotIsInTime",
+             {{0, 0.0, 0.0}, {1, 0.1, 0.1}, {2, 0.28, 0.29, 0.08}, {3, 0.3, 0.3}},
+             0,
+             0,
+             0,
+             0,
+             {},
+             1},
+        // The slot is the due time's: shown at 0.31 it is late, though within a period of the
+        // clock's pass; a pass half a period late or less is no late pass.
+        Case{"TheSlotEndsAPeriodAfterTheDueTime",
+             {{0, 0.0, 0.0}, {1, 0.14, 0.14, 0.04}, {2, 0.28, 0.31, 0.08}, {3, 0.3, 0.3}},
+             0,
+             0,
+             1,
+             0,
+             {{2, 2}},
+             1},
+        // The play clock stalled: frame 2 was due a period late, and frame 1 held the screen.
+        Case{"AStalledPlayClockIsAStutter",
+             {{0, 0.0, 0.0}, {1, 0.1, 0.1}, {2, 0.32, 0.32, 0.02}, {3, 0.4, 0.4}},
+             0,
+             0,
+             0,
+             1,
+             {{2, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 namespace {
@@ -312,6 +313,85 @@ TEST(FusedRowsTest, IntegerBilinearBytesLieWithinHalfAStepOfTheExactSample) {
     EXPECT_EQ(BilinearByte(0, 255, 255, 0, BilinearWeight(0.5f), BilinearWeight(0.5f)), 128);
     EXPECT_EQ(BilinearByte(255, 255, 255, 255, BilinearWeight(1.f), BilinearWeight(1.f)), 255);
     EXPECT_EQ(BilinearByte(0, 255, 0, 255, BilinearWeight(1.f), 0), 255);
+}
+
+// Sampled rows through turns near the axes and the diagonal, enlarged and reduced, over every
+// way a row is put (over pixels, over nothing, copied, and over a row below, also in place), on
+// rows of odd width and pieces of them: the vector rows, whose runs inside the source take
+// their taps unclamped and whose blocks outside it are copied whole, give the general bytes,
+// for sources of mixed alpha, all opaque and all transparent, whole and through a part with
+// fractional edges; and through a map that is not finite, which samples nothing.
+TEST(FusedRowsTest, SampledRowsGiveTheGeneralBytesAtTurnsNearTheAxesAndTheDiagonal) {
+    constexpr LONG kW = 67, kH = 41, kTargetW = 131, kTargetH = 47;
+    const std::vector<BYTE> mixed = Premultiplied(std::size_t(kW) * kH, 51);
+    std::vector<BYTE> opaqueRows = mixed;
+    for (std::size_t p = 0; p < opaqueRows.size(); p += 4)
+        opaqueRows[p + 3] = 255;
+    const std::vector<BYTE>& opaque = opaqueRows;
+    const std::vector<BYTE> clear(mixed.size(), 0);
+    const std::vector<BYTE> below = Premultiplied(std::size_t(kTargetW) * kTargetH, 52);
+    struct Part {
+        D2D1_RECT_F rect;
+        RectL reach;
+    };
+    const Part parts[] = {{{0, 0, float(kW), float(kH)}, {0, 0, kW, kH}},
+                          {{3.5f, 2.25f, 60.75f, 37.5f}, {3, 2, 61, 38}}};
+    enum class Put { OverPixels, OverNothing, Copy, OverBelow, OverBelowInPlace };
+    for (const double degrees : {0.0, 0.3, -0.7, 12.0, 44.6, 45.0, 45.4, 89.5, 90.0, 90.4})
+        // A scale of NaN makes a map that samples nothing.
+        for (const double scale : {0.8, 1.3, std::numeric_limits<double>::quiet_NaN()})
+            for (const Part& part : parts)
+                for (const std::vector<BYTE>* source : {&mixed, &opaque, &clear})
+                    for (const float opacity : {1.f, 0.6f})
+                        for (const Put put : {Put::OverPixels, Put::OverNothing, Put::Copy,
+                                              Put::OverBelow, Put::OverBelowInPlace}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << degrees << " degrees, scale " << scale << ", part "
+                                         << part.rect.left << ", source "
+                                         << (source == &mixed    ? "mixed"
+                                             : source == &opaque ? "opaque"
+                                                                 : "clear")
+                                         << ", opacity " << opacity << ", put " << int(put));
+                            // Device to source: the turn and scale about the centres undone.
+                            const double a = degrees * 3.14159265358979 / 180;
+                            AffineSample8 s;
+                            s.base = source->data();
+                            s.pitch = 4 * std::size_t(kW);
+                            s.opaque = source == &opaque && opacity == 1.f;
+                            s.reach = part.reach;
+                            s.srcRect = part.rect;
+                            s.t[0][0] = std::cos(a) / scale, s.t[1][0] = std::sin(a) / scale;
+                            s.t[0][1] = -std::sin(a) / scale, s.t[1][1] = std::cos(a) / scale;
+                            const double cx = kTargetW / 2.0, cy = kTargetH / 2.0;
+                            s.t[2][0] = kW / 2.0 - (cx * s.t[0][0] + cy * s.t[1][0]);
+                            s.t[2][1] = kH / 2.0 - (cx * s.t[0][1] + cy * s.t[1][1]);
+                            s.t[2][2] = 1;
+                            s.opacity = opacity;
+                            s.over = put != Put::Copy;
+                            s.overNothing = put == Put::OverNothing;
+                            const auto [fast, general] = FastAndGeneral([&] {
+                                std::vector<BYTE> out = put == Put::OverNothing
+                                                            ? std::vector<BYTE>(below.size(), 0)
+                                                            : below;
+                                for (LONG y = 0; y < kTargetH; ++y) {
+                                    // Whole rows, and pieces that start and end inside blocks.
+                                    const LONG x0 = y % 3 == 0 ? 0 : 5,
+                                               x1 = y % 3 == 0 ? kTargetW : kTargetW - 3;
+                                    const std::size_t at =
+                                        4 * (std::size_t(y) * kTargetW + std::size_t(x0));
+                                    if (put == Put::OverBelow)
+                                        SampleAffineOverBgra8(s, y, x0, x1, below.data() + at,
+                                                              out.data() + at);
+                                    else if (put == Put::OverBelowInPlace)
+                                        SampleAffineOverBgra8(s, y, x0, x1, out.data() + at,
+                                                              out.data() + at);
+                                    else
+                                        SampleAffineBgra8(s, y, x0, x1, out.data() + at);
+                                }
+                                return out;
+                            });
+                            ASSERT_EQ(fast, general);
+                        }
 }
 
 TEST(FusedRowsTest, StoringFloatRowsOverEightBitsClampsAsTheGeneralPathDoes) {
