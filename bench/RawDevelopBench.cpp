@@ -158,12 +158,12 @@ int main(int argc, char** argv) {
     std::vector<Side> sides;
     const auto out = [&](const char* name) { return (work / name).string(); };
     sides.push_back({"ours",
-                     "default sharpening (amount 75, radius 2)",
+                     "default sharpening (amount 75), own demosaic",
                      {ours, RF_BENCH_PLUGINS_DIR, dng, out("ours.tif")},
                      out("ours.tif")});
     sides.push_back(
         {"ours",
-         "no sharpening (stored defaults)",
+         "no sharpening (stored defaults), own demosaic",
          {"env", unsharpenedRegistry, ours, RF_BENCH_PLUGINS_DIR, dng, out("ours-unsharpened.tif")},
          out("ours-unsharpened.tif")});
     if (OnPath("dcraw_emu"))
