@@ -11,8 +11,11 @@
 //    on the piece, ReduceNoiseImage of radius 5;
 // and, as whole processes over ten raw 1920 x 1080 frames, both noise removals beside ffmpeg's
 // spatial hqdn3d (ffmpeg converts B,G,R to its planar YUV, as ours converts to Y, Cb, Cr).
-// Ratios are ours / the peer's (below 1: ours is faster). With a name part, only the in-process
-// comparisons whose name or peer holds it run, and no frames.
+// Ratios are ours / the peer's (below 1: ours is faster). Each in-process row also gives both
+// sides' CPU time (every thread of the process) and their speed-up over the same row on one
+// thread; the whole process is held to as many cores as the row has threads (the first of the
+// cores it started on). With a name part, only the in-process comparisons whose name or peer
+// holds it run, and no frames.
 #include "DenoiseSettings.h"
 #include "FilterPeers.h"
 #include "bench/Stated.h"
@@ -21,6 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <map>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 
@@ -124,6 +130,68 @@ bool WriteFrames(const std::string& path, int frames) {
     return ok;
 }
 
+// Every thread of this process, and those it starts later, onto the first `cores` of `start`;
+// the cores taken, as a list.
+std::string PinProcess(const cpu_set_t& start, int cores) {
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    std::string list;
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+        if (CPU_ISSET(cpu, &start)) {
+            CPU_SET(cpu, &chosen);
+            list += (taken++ ? "," : "") + std::to_string(cpu);
+        }
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* task = readdir(tasks))
+            if (task->d_name[0] != '.')
+                sched_setaffinity(pid_t(std::atoi(task->d_name)), sizeof(chosen), &chosen);
+        closedir(tasks);
+    }
+    return list;
+}
+
+// The rows of the in-process comparisons: both sides' wall and CPU milliseconds and their
+// speed-up over the row's one-thread wall time.
+class ScalingTable {
+public:
+    static void PrintHeader(const char* subject, int rounds) {
+        double load[3] = {0, 0, 0};
+        getloadavg(load, 3);
+        std::printf("%s, median of %d alternated runs, load %.1f %.1f %.1f; ratio = ours / the "
+                    "other side's wall time (below 1: ours is faster); x1 = speed-up over the "
+                    "row on one thread; cpu = CPU time of every thread\n",
+                    subject, rounds, load[0], load[1], load[2]);
+        std::printf("%-38s %3s %8s %8s %5s %8s %8s %5s %6s\n", "operation", "thr", "ours ms",
+                    "cpu ms", "x1", "other ms", "cpu ms", "x1", "ratio");
+    }
+
+    void Print(const char* name, const char* peer, int threads, const rfbench::SideTimes& ours,
+               const rfbench::SideTimes& theirs) {
+        const std::string key = std::string(name) + "|" + peer;
+        if (threads == 1)
+            m_oneThread[key] = {ours.wall, theirs.wall};
+        if (ours.wall <= 0 || theirs.wall <= 0) {
+            std::printf("%-38s %3d %8s %8s %5s %8s  (%s)\n", name, threads,
+                        ours.wall > 0 ? "" : "failed", "", "", theirs.wall > 0 ? "" : "failed",
+                        peer);
+            return;
+        }
+        const auto found = m_oneThread.find(key);
+        const auto speedUp = [](double one, double now) { return one > 0 ? one / now : 0; };
+        const double oursUp =
+            found == m_oneThread.end() ? 0 : speedUp(found->second.first, ours.wall);
+        const double theirsUp =
+            found == m_oneThread.end() ? 0 : speedUp(found->second.second, theirs.wall);
+        std::printf("%-38s %3d %8.1f %8.1f %5.2f %8.1f %8.1f %5.2f %6.2f  (%s)\n", name, threads,
+                    ours.wall * 1e3, ours.cpu * 1e3, oursUp, theirs.wall * 1e3, theirs.cpu * 1e3,
+                    theirsUp, ours.wall / theirs.wall, peer);
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> m_oneThread;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -189,17 +257,24 @@ int main(int argc, char** argv) {
         Denoise<CHybridNoiseRemoval>(piece, rfbench::BenchHybridSettings, true);
     const auto hybrid16 = Denoise<CHybridNoiseRemoval>(gray16, rfbench::BenchHybridSettings, false);
 
-    rfbench::PrintRatioHeader("6000 x 4000", rounds);
+    cpu_set_t startCores;
+    CPU_ZERO(&startCores);
+    sched_getaffinity(0, sizeof(startCores), &startCores);
+    ScalingTable::PrintHeader("6000 x 4000", rounds);
+    ScalingTable table;
     int failures = 0;
     for (const int threads : rfbench::ThreadCounts()) {
         rfbench::SetVipsAndOurThreads(threads);
+        std::printf("-- %d thread%s on cores %s\n", threads, threads == 1 ? "" : "s",
+                    PinProcess(startCores, threads).c_str());
         const auto compare = [&](const char* name, const std::function<bool()>& ours,
                                  const std::function<bool()>& theirs, const char* peer) {
             if (!std::strstr(name, only) && !std::strstr(peer, only))
                 return;
-            const std::vector<double> m = rfbench::AlternatedInProcess({ours, theirs}, rounds);
-            rfbench::PrintRatio(name, threads, m[0], m[1], peer);
-            failures += m[0] <= 0 || m[1] <= 0;
+            const std::vector<rfbench::SideTimes> m =
+                rfbench::AlternatedInProcessTimes({ours, theirs}, rounds);
+            table.Print(name, peer, threads, m[0], m[1]);
+            failures += m[0].wall <= 0 || m[1].wall <= 0;
         };
         compare("pyramid build+collapse, 8-bit plane", pyramidRoundTrip(gray8),
                 VipsReduceAndExpand(v8), "4 vips_reduce + 4 vips_resize, cubic");
@@ -220,6 +295,7 @@ int main(int argc, char** argv) {
         compare("hybrid noise removal, 16-bit plane", hybrid16, VipsMedian(v16, 11),
                 "vips_median 11, not the same filter");
     }
+    PinProcess(startCores, CPU_COUNT(&startCores));
     g_object_unref(vColour);
     g_object_unref(v8);
     g_object_unref(v16);

@@ -24,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -101,23 +102,46 @@ inline double Seconds(const std::function<bool()>& run) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Median seconds of each side, alternated after one untimed run of each (the pools' threads
-// start and the code is paged in); 0 for a side that failed once.
-inline std::vector<double> AlternatedInProcess(const std::vector<std::function<bool()>>& sides,
-                                               int rounds) {
+// A side's wall time and the CPU time of the whole process (every thread) while it ran.
+struct SideTimes {
+    double wall = 0;
+    double cpu = 0;
+};
+
+inline double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Median wall and CPU seconds of each side, alternated after one untimed run of each (the
+// pools' threads start and the code is paged in); zeros for a side that failed once.
+inline std::vector<SideTimes>
+AlternatedInProcessTimes(const std::vector<std::function<bool()>>& sides, int rounds) {
     for (const auto& side : sides)
         side();
-    std::vector<std::vector<double>> times(sides.size());
+    std::vector<std::vector<double>> walls(sides.size()), cpus(sides.size());
     std::vector<bool> failed(sides.size(), false);
     for (int r = 0; r < rounds; ++r)
         for (std::size_t s = 0; s < sides.size(); ++s) {
+            const double cpu = ProcessCpuSeconds();
             const double t = Seconds(sides[s]);
+            cpus[s].push_back(ProcessCpuSeconds() - cpu);
             failed[s] = failed[s] || t <= 0;
-            times[s].push_back(t);
+            walls[s].push_back(t);
         }
-    std::vector<double> medians;
+    std::vector<SideTimes> medians;
     for (std::size_t s = 0; s < sides.size(); ++s)
-        medians.push_back(failed[s] ? 0 : Median(times[s]));
+        medians.push_back(failed[s] ? SideTimes{} : SideTimes{Median(walls[s]), Median(cpus[s])});
+    return medians;
+}
+
+// Median seconds of each side, as AlternatedInProcessTimes; 0 for a side that failed once.
+inline std::vector<double> AlternatedInProcess(const std::vector<std::function<bool()>>& sides,
+                                               int rounds) {
+    std::vector<double> medians;
+    for (const SideTimes& t : AlternatedInProcessTimes(sides, rounds))
+        medians.push_back(t.wall);
     return medians;
 }
 

@@ -3,7 +3,9 @@
 // develop) beside LibRaw's dcraw_emu, darktable-cli and rawtherapee-cli, each side with a
 // private configuration folder. Runs alternate between the sides, every process is pinned to
 // the same cores, and each side's time is the median of its runs. Prints each side's time, its
-// ratio to ours, and the PSNR of its picture against the scene's sRGB picture.
+// ratio to ours, and the PSNR of its picture against the scene's sRGB picture. Sharpening is
+// compared like with like: ours and rawtherapee-cli each with and without their default
+// sharpening, in the same run, every row naming its settings.
 // Usage: bench_raw_develop [threads] [rounds]
 #include "PeerRun.h"
 #include "bench/Stated.h"
@@ -96,6 +98,7 @@ std::string OursRows(const std::string& ours) {
 
 struct Side {
     std::string name;
+    std::string settings;
     std::vector<std::string> command;
     std::string output;
 };
@@ -129,25 +132,65 @@ int main(int argc, char** argv) {
     setenv("XDG_CACHE_HOME", (work / "cache").c_str(), 1);
     setenv("QOR_REGISTRY_PATH", (work / "registry.sqlite3").c_str(), 1);
 
+    // Ours without its default sharpening: the user's stored "Generic" develop defaults turn it
+    // off, in a registry of its own.
+    const std::string unsharpenedRegistry =
+        "QOR_REGISTRY_PATH=" + (work / "unsharpened.sqlite3").string();
+    if (rfbench::TimeProcess({"env", unsharpenedRegistry, ours, "--store-unsharpened-defaults"}) <=
+        0) {
+        std::fprintf(stderr, "bench_raw_develop: the unsharpened defaults were not stored\n");
+        return 1;
+    }
+    // rawtherapee-cli without -d or -p builds on its neutral profile: AMaZE demosaic, no
+    // sharpening of any kind, no highlight reconstruction, the camera's matrix and white
+    // balance, RTv4_sRGB out. Its own default RAW profile sharpens by its capture sharpening
+    // alone (its unsharp mask stays off), which this profile adds to the neutral one.
+    const std::string rtSharpening = (work / "capture-sharpening.pp3").string();
+    {
+        std::FILE* pp3 = std::fopen(rtSharpening.c_str(), "w");
+        if (!pp3 || std::fputs("[PostDemosaicSharpening]\nEnabled=true\n", pp3) < 0) {
+            std::fprintf(stderr, "bench_raw_develop: could not write %s\n", rtSharpening.c_str());
+            return 1;
+        }
+        std::fclose(pp3);
+    }
+
     std::vector<Side> sides;
     const auto out = [&](const char* name) { return (work / name).string(); };
-    sides.push_back({"ours", {ours, RF_BENCH_PLUGINS_DIR, dng, out("ours.tif")}, out("ours.tif")});
+    sides.push_back({"ours",
+                     "default sharpening (amount 75), own demosaic",
+                     {ours, RF_BENCH_PLUGINS_DIR, dng, out("ours.tif")},
+                     out("ours.tif")});
+    sides.push_back(
+        {"ours",
+         "no sharpening (stored defaults), own demosaic",
+         {"env", unsharpenedRegistry, ours, RF_BENCH_PLUGINS_DIR, dng, out("ours-unsharpened.tif")},
+         out("ours-unsharpened.tif")});
     if (OnPath("dcraw_emu"))
         sides.push_back({"dcraw_emu",
+                         "AHD, no sharpening, sRGB gamma",
                          {"dcraw_emu", "-T", "-6", "-w", "-W", "-o", "1", "-g", "2.4", "12.92",
                           "-Z", out("dcraw.tif"), dng},
                          out("dcraw.tif")});
     if (OnPath("darktable-cli"))
         sides.push_back(
             {"darktable-cli",
+             "its defaults",
              {"darktable-cli", dng, out("darktable.tif"), "--core", "--configdir",
               (work / "darktable").string(), "--conf", "plugins/imageio/format/tiff/bpp=16"},
              out("darktable.tif")});
-    if (OnPath("rawtherapee-cli"))
+    if (OnPath("rawtherapee-cli")) {
+        sides.push_back({"rawtherapee-cli",
+                         "default sharpening (capture sharpening), AMaZE",
+                         {"rawtherapee-cli", "-q", "-Y", "-t", "-b16", "-o",
+                          out("rt-sharpened.tif"), "-p", rtSharpening, "-c", dng},
+                         out("rt-sharpened.tif")});
         sides.push_back(
             {"rawtherapee-cli",
+             "no sharpening (neutral profile), AMaZE",
              {"rawtherapee-cli", "-q", "-Y", "-t", "-b16", "-o", out("rt.tif"), "-c", dng},
              out("rt.tif")});
+    }
 
     std::vector<std::vector<std::string>> commands;
     for (const Side& side : sides)
@@ -158,15 +201,16 @@ int main(int argc, char** argv) {
                 "alternated runs; ratio = the side's time / ours\n",
                 kWidth, kHeight, cores, rounds);
     std::printf("ours: %s rows\n", OursRows(ours).c_str());
-    std::printf("%-16s %10s %8s %10s\n", "side", "seconds", "ratio", "PSNR dB");
+    std::printf("%-16s %-48s %8s %6s %8s\n", "side", "settings", "seconds", "ratio", "PSNR dB");
     for (std::size_t i = 0; i < sides.size(); ++i) {
         if (medians[i] <= 0) {
-            std::printf("%-16s %10s\n", sides[i].name.c_str(), "failed");
+            std::printf("%-16s %-48s %8s\n", sides[i].name.c_str(), sides[i].settings.c_str(),
+                        "failed");
             continue;
         }
         const double ratio = medians[0] > 0 ? medians[i] / medians[0] : 0;
-        std::printf("%-16s %10.2f %8.2f %10.2f\n", sides[i].name.c_str(), medians[i], ratio,
-                    TiffPsnr(sides[i].output));
+        std::printf("%-16s %-48s %8.2f %6.2f %8.2f\n", sides[i].name.c_str(),
+                    sides[i].settings.c_str(), medians[i], ratio, TiffPsnr(sides[i].output));
     }
     if (!OnPath("darktable-cli"))
         std::printf("darktable-cli: not installed (tools/bench-packages.txt: darktable)\n");

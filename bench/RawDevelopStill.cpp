@@ -4,12 +4,16 @@
 //   raw_develop_still <PlugIns folder> <in.dng> <out.tif>
 //   raw_develop_still --write-dng <out.dng> <width> <height>
 //   raw_develop_still --rows   (prints which rows the develop's vector steps take)
+//   raw_develop_still --store-unsharpened-defaults   (stores "Generic" develop defaults that
+//       turn the camera default's sharpening off, in the registry of $QOR_REGISTRY_PATH)
 #include "develop/Image.h"
 #include "develop/RawDevelopRows.h"
 #include "imaging/DIB.h"
 #include "imaging/DIBFactory.h"
+#include "imaging/DefaultDevelopSettings.h"
 #include "platform/win/CpuFeatures.h"
 #include "platform/win/ParallelRows.h"
+#include "platform/win/Registry.h"
 #include "platform/win/TextConversion.h"
 #include "plugins/PlugInManager.h"
 #include "tests/support/RawScene.h"
@@ -102,6 +106,29 @@ bool WriteTiff16(const CDIBPtr& dib, const char* path) {
     return ok;
 }
 
+// The user's stored "Generic" develop defaults, which a camera develop reads over the built-in
+// ones: the same path a user takes to develop without the default sharpening.
+int StoreUnsharpenedDefaults() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kDefaultDevelopSettingsKey, 0, nullptr, 0,
+                        KEY_READ | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        std::fprintf(stderr, "raw_develop_still: the default develop settings key was not made\n");
+        return 1;
+    }
+    std::string bytes = WideToUtf16LEBytes(
+        L"<command><parameters><int id=\"Sharpening.Active\">0</int></parameters></command>");
+    bytes.append(2, '\0');
+    const LONG stored =
+        RegSetValueExW(key, L"Generic", 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                       DWORD(bytes.size()));
+    RegCloseKey(key);
+    if (stored != ERROR_SUCCESS) {
+        std::fprintf(stderr, "raw_develop_still: the \"Generic\" defaults were not stored\n");
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +136,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", RawDevelopRowsName());
         return 0;
     }
+    if (argc == 2 && std::string(argv[1]) == "--store-unsharpened-defaults")
+        return StoreUnsharpenedDefaults();
     if (argc == 5 && std::string(argv[1]) == "--write-dng")
         return WriteDng(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc != 4) {

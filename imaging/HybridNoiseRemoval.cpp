@@ -6,7 +6,9 @@
 #include "imaging/LibraryFilterSupport.h"
 #include "imaging/PercentRows.h"
 #include "imaging/PixelMath.h"
+#include "imaging/PixelMemory.h"
 #include "imaging/VectorRows.h"
+#include "platform/win/Log.h"
 #include "platform/win/ParallelRows.h"
 
 #include <algorithm>
@@ -251,18 +253,27 @@ bool Color(SIZE size, const T* input, T* output, const CHybridRadiusList& luma,
     const std::ptrdiff_t stride = StrideOf<T>(w, pixelStep);
     const std::ptrdiff_t planeStride = std::ptrdiff_t(w) * std::ptrdiff_t(sizeof(T));
     const std::size_t planeSize = std::size_t(w) * std::size_t(h);
-    std::vector<T> planes[3] = {std::vector<T>(planeSize), std::vector<T>(planeSize),
-                                std::vector<T>(planeSize)};
-    const auto rowOf = [&](std::vector<T>& plane, int y) {
-        return plane.data() + std::size_t(y) * std::size_t(w);
-    };
+    // Pixel blocks, not cleared vectors: the split writes every sample before one is read, and
+    // a kept block costs neither the clearing nor the page faults, which no thread shares.
+    const std::size_t planeBytes = std::max<std::size_t>(planeSize * sizeof(T), 1);
+    const PixelMemoryPtr blocks[3] = {PixelMemoryPtr(AllocatePixelMemory(planeBytes)),
+                                      PixelMemoryPtr(AllocatePixelMemory(planeBytes)),
+                                      PixelMemoryPtr(AllocatePixelMemory(planeBytes))};
+    if (!blocks[0] || !blocks[1] || !blocks[2]) {
+        LogWarning("imaging", "hybrid noise removal: no %d x %d planes", w, h);
+        return false;
+    }
+    T* const planes[3] = {reinterpret_cast<T*>(blocks[0].get()),
+                          reinterpret_cast<T*>(blocks[1].get()),
+                          reinterpret_cast<T*>(blocks[2].get())};
+    const auto rowOf = [&](T* plane, int y) { return plane + std::size_t(y) * std::size_t(w); };
     rfpar::ForEach(0, h, 16, [&](int y) {
         split(reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(input) + y * stride),
               rowOf(planes[0], y), rowOf(planes[1], y), rowOf(planes[2], y), w, pixelStep);
     });
-    const std::vector<const T*> tables[3] = {RowTable(planes[0].data(), h, r, planeStride),
-                                             RowTable(planes[1].data(), h, r, planeStride),
-                                             RowTable(planes[2].data(), h, r, planeStride)};
+    const std::vector<const T*> tables[3] = {RowTable<T>(planes[0], h, r, planeStride),
+                                             RowTable<T>(planes[1], h, r, planeStride),
+                                             RowTable<T>(planes[2], h, r, planeStride)};
     return FilterRowsInBlocks(h, r, range, [&](int y) {
         thread_local std::vector<T> filtered[3];
         for (int c = 0; c < 3; ++c) {

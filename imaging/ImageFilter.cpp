@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,14 +25,35 @@ bool SeparateAlphaSwitchOn() {
     return value >= 0 ? value != 0 : GetImagingSwitch(kImagingSwitchSeparateAlpha) != 0;
 }
 
-// Rows [first, first + count) of source become rows [target, target + count) of output.
-bool CopyBandRows(const CDIBPtr& source, int first, int count, const CDIBPtr& output, int target) {
-    if (!source || first < 0 || first + count > source->GetHeight() ||
-        target + count > output->GetHeight())
-        return false;
-    const std::size_t bytes = std::size_t(std::min(source->GetStride(), output->GetStride()));
-    for (int k = 0; k < count; ++k)
-        std::memcpy(output->GetRow(target + k), source->GetRow(first + k), bytes);
+// Rows [first, first + count) of source become rows [target, target + count) of the output.
+struct BandRows {
+    const CDIB* source;
+    int first;
+    int count;
+    int target;
+};
+
+// Every band's rows into the output, on the row pool: copied on the calling thread after the
+// bands, they held up every other; false (nothing copied) when a band is missing or its rows
+// fall outside either picture.
+bool CopyBandRows(const std::vector<BandRows>& bands, const CDIB& output) {
+    std::vector<int> bandOfRow(std::size_t(std::max(output.GetHeight(), 0)), -1);
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        const BandRows& band = bands[b];
+        if (!band.source || band.first < 0 || band.first + band.count > band.source->GetHeight() ||
+            band.target < 0 || band.target + band.count > output.GetHeight())
+            return false;
+        std::fill_n(bandOfRow.begin() + band.target, std::max(band.count, 0), int(b));
+    }
+    rfpar::ForEach(0, output.GetHeight(), 16, [&](int y) {
+        const int b = bandOfRow[std::size_t(y)];
+        if (b < 0)
+            return;
+        const BandRows& band = bands[std::size_t(b)];
+        const std::size_t bytes =
+            std::size_t(std::min(band.source->GetStride(), output.GetStride()));
+        std::memcpy(output.GetRow(y), band.source->GetRow(band.first + y - band.target), bytes);
+    });
     return true;
 }
 
@@ -375,12 +397,13 @@ CDIBPtr CImageFilter::RunViewBands(const CDIBPtr& working, CFilterParams& params
     if (!output)
         return CDIBPtr();
     // The overlap rows of every band are dropped.
+    std::vector<BandRows> bands;
     for (int i = 0; i < threads - 1; ++i)
-        if (!CopyBandRows(jobs[std::size_t(i)].output, i == 0 ? 0 : overlap, bandRows, output,
-                          bandRows * i))
-            return CDIBPtr();
-    if (!CopyBandRows(callerResult, overlap, rows - bandRows * (threads - 1), output,
-                      bandRows * (threads - 1)))
+        bands.push_back(
+            {jobs[std::size_t(i)].output ? &jobs[std::size_t(i)].output.Deref() : nullptr,
+             i == 0 ? 0 : overlap, bandRows, bandRows * i});
+    bands.push_back({&c, overlap, rows - bandRows * (threads - 1), bandRows * (threads - 1)});
+    if (!CopyBandRows(bands, output.Deref()))
         return CDIBPtr();
     return output;
 }

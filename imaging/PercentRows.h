@@ -37,8 +37,11 @@ bool RunPercentRows(int height, const PercentRange& range, Body&& body) {
         if (stopped.load(std::memory_order_relaxed))
             return;
         body(y);
+        // Without a callback nothing counts: the shared count bounced between the threads.
+        if (!range.progress)
+            return;
         const int done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (range.progress && std::this_thread::get_id() == caller && !range.Report(done, height))
+        if (std::this_thread::get_id() == caller && !range.Report(done, height))
             stopped.store(true, std::memory_order_relaxed);
     });
     return !stopped.load();
