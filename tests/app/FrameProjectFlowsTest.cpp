@@ -43,6 +43,7 @@
 #include "shell/ProductName.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FrameTest.h"
+#include "tests/app/SkippingClock.h"
 #include "tests/app/TitleBarImageSizes.h"
 #include "tests/document/LegacyArchiveWriter.h"
 #include "tests/platform/mfc/Harness.h"
@@ -211,6 +212,10 @@ CString Wide(const std::string& text) {
 class FrameProjectFlows : public FrameTest {
 protected:
     void SetUp() override {
+        // The loads' pauses for the progress window's texts show nothing here. A clock that
+        // outlives every thread that may still hold it.
+        static CSleepSkippingClock clock;
+        m_clock.emplace(clock);
         FrameTest::SetUp();
         InstallElementFactories();
         options =
@@ -250,6 +255,7 @@ protected:
         SetOptions(nullptr);
         options.reset();
         FrameTest::TearDown();
+        m_clock.reset();
     }
 
     CTDocument* Document() const { return GetCurrentDocument(); }
@@ -346,6 +352,7 @@ protected:
     HWND hwnd = nullptr;
 
 private:
+    std::optional<CClockOverride> m_clock;
 };
 
 // --- saving
