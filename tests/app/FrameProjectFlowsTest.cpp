@@ -43,11 +43,11 @@
 #include "shell/ProductName.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FrameTest.h"
-#include "tests/app/SkippingClock.h"
 #include "tests/app/TitleBarImageSizes.h"
 #include "tests/document/LegacyArchiveWriter.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
+#include "tests/platform/win/SleepSkippingClock.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -212,10 +212,8 @@ CString Wide(const std::string& text) {
 class FrameProjectFlows : public FrameTest {
 protected:
     void SetUp() override {
-        // The loads' pauses for the progress window's texts show nothing here. A clock that
-        // outlives every thread that may still hold it.
-        static CSleepSkippingClock clock;
-        m_clock.emplace(clock);
+        // The loads' pauses for the progress window's texts show nothing here.
+        m_clock.emplace(CSleepSkippingClock::Shared());
         FrameTest::SetUp();
         InstallElementFactories();
         options =

@@ -1,4 +1,4 @@
-// Clocks for tests of the whole program or its frame: their sleeps end at once.
+// A clock for tests that start the whole program: its waits end at once.
 #pragma once
 
 #include "platform/win/Clock.h"
@@ -34,35 +34,4 @@ public:
 private:
     std::atomic<long long> m_now{1'000'000'000};
     std::atomic<long long> m_slept{0};
-};
-
-// The system clock with its sleeps ended at once, the time moved on by what they would have
-// slept: the project loader's pauses for its progress texts cost nothing, while timed waits,
-// time-outs included, last as long as they do on the system clock. A sleep without end still
-// never ends.
-class CSleepSkippingClock final : public IClock {
-public:
-    std::chrono::nanoseconds Now() const override {
-        return CSystemClock::Instance().Now() + std::chrono::nanoseconds(m_skipped.load());
-    }
-    // A sleep skipped meanwhile lets the wait last longer than it asked for, never shorter.
-    void WaitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
-                   std::chrono::nanoseconds deadline) override {
-        const std::chrono::nanoseconds skipped(m_skipped.load());
-        CSystemClock::Instance().WaitUntil(
-            wake, lock,
-            deadline == std::chrono::nanoseconds::max() ? deadline : deadline - skipped);
-    }
-    void SleepUntil(std::chrono::nanoseconds deadline) override {
-        if (deadline == std::chrono::nanoseconds::max()) {
-            CSystemClock::Instance().SleepUntil(deadline);
-            return;
-        }
-        const std::chrono::nanoseconds left = deadline - Now();
-        if (left.count() > 0)
-            m_skipped += left.count();
-    }
-
-private:
-    std::atomic<long long> m_skipped{0};
 };
