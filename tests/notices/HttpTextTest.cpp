@@ -161,8 +161,9 @@ TEST_F(HttpTextTest, AStalledServerTimesOut) {
     EXPECT_FALSE(Get(L"https://news.service.test/log", body)) << "no handshake";
 
     server.StallHandshakes(false);
+    // Held until the server stops, long after the fetch gave up.
     ScriptedAnswer late = Reply(200, "OK", "too late");
-    late.delay = std::chrono::milliseconds(1500);
+    late.gate = std::make_shared<rf::test::CAnswerGate>();
     server.Script(late);
     EXPECT_FALSE(Get(L"https://news.service.test/log", body)) << "no answer";
     EXPECT_EQ(body, "");
@@ -254,6 +255,9 @@ TEST_F(HttpTextTest, OnlyHttpAndHttpsAddressesAreFetched) {
 }
 
 TEST_F(HttpTextTest, AnHttpsAddressNeverFallsBackToPlainHttp) {
+    // The plain server waits for the end of headers that a TLS greeting never has: the fetch
+    // ends by its limits, shortened from the defaults' 10 s.
+    SetHttpTextLimits({std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)});
     CHttpsTestServer plain{CHttpsTestServer::PlainHttp{}};
     CInternetConnectionOverride toPlain(authority.CertificateFile(), plain.Port());
     plain.Script(Reply(200, "OK", "over plain http"));
