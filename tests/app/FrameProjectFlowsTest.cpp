@@ -47,7 +47,6 @@
 #include "tests/document/LegacyArchiveWriter.h"
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
-#include "tests/platform/win/SleepSkippingClock.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -212,8 +211,6 @@ CString Wide(const std::string& text) {
 class FrameProjectFlows : public FrameTest {
 protected:
     void SetUp() override {
-        // The loads' pauses for the progress window's texts show nothing here.
-        m_clock.emplace(CSleepSkippingClock::Shared());
         FrameTest::SetUp();
         InstallElementFactories();
         options =
@@ -253,7 +250,6 @@ protected:
         SetOptions(nullptr);
         options.reset();
         FrameTest::TearDown();
-        m_clock.reset();
     }
 
     CTDocument* Document() const { return GetCurrentDocument(); }
@@ -350,7 +346,6 @@ protected:
     HWND hwnd = nullptr;
 
 private:
-    std::optional<CClockOverride> m_clock;
 };
 
 // --- saving

@@ -119,7 +119,12 @@ TEST_F(HttpTextTest, ACancelBetweenReadsKeepsWhatCameAndFails) {
     std::ostream out(&recorder);
     CancelOnceSomethingCame afterTheFirstRead(recorder);
     EXPECT_FALSE(HttpGetText(m_session, afterTheFirstRead, L"https://news.service.test/big", out));
-    EXPECT_EQ(recorder.bytes.size(), 16384u);
+    // One read's bytes: at most a piece, fewer when the read found less arrived (a loaded
+    // machine).
+    EXPECT_EQ(recorder.pieces.size(), 1u);
+    EXPECT_GT(recorder.bytes.size(), 0u);
+    EXPECT_LE(recorder.bytes.size(), 16384u);
+    EXPECT_EQ(recorder.bytes, std::string(recorder.bytes.size(), 'x'));
 
     server.Script(Reply(200, "OK", "never read"));
     CancelAtOnce atOnce;
