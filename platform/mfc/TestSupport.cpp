@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdlib>
 
 using namespace rf::mfc::detail;
@@ -119,18 +120,30 @@ void SendKey(bool down, UINT vk, const wchar_t* text, bool autoRepeat) {
     QCoreApplication::sendEvent(target, &e);
 }
 
-DWORD PixelAt(HWND hwnd, int x, int y, bool client) {
+// The window's state once what was pending is painted; null when there is no such window.
+const WndState* PaintedState(HWND hwnd) {
     CWnd* wnd = LookupWindow(hwnd);
     if (!wnd)
-        return 0;
+        return nullptr;
     PumpMessages();
     PaintPending(wnd);
-    WndState& s = WndAccess::State(wnd);
-    if (client)
-        x += s.clientArea.left, y += s.clientArea.top;
+    return &WndAccess::State(wnd);
+}
+
+// A surface pixel, transparent black off the surface.
+DWORD SurfacePixel(const WndState& s, int x, int y) {
     if (!s.surface.rect().contains(x, y))
         return 0;
     return reinterpret_cast<const DWORD*>(s.surface.constScanLine(y))[x];
+}
+
+DWORD PixelAt(HWND hwnd, int x, int y, bool client) {
+    const WndState* s = PaintedState(hwnd);
+    if (!s)
+        return 0;
+    if (client)
+        x += s->clientArea.left, y += s->clientArea.top;
+    return SurfacePixel(*s, x, y);
 }
 
 } // namespace
@@ -220,6 +233,21 @@ DWORD WindowPixel(HWND hwnd, int x, int y) {
 }
 DWORD WindowPixelNonClient(HWND hwnd, int x, int y) {
     return PixelAt(hwnd, x, y, false);
+}
+
+std::vector<DWORD> WindowClientPixels(HWND hwnd) {
+    const WndState* s = PaintedState(hwnd);
+    if (!s)
+        return {};
+    const RECT& client = s->clientArea;
+    const int width = std::max(0, int(client.right - client.left));
+    const int height = std::max(0, int(client.bottom - client.top));
+    std::vector<DWORD> pixels(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                SurfacePixel(*s, int(client.left) + x, int(client.top) + y);
+    return pixels;
 }
 
 bool SaveWindowPicture(HWND hwnd, const char* path) {

@@ -6,6 +6,7 @@
 #include "platform/mfc/WinUser.h"
 
 #include <functional>
+#include <vector>
 
 namespace rf::mfc::test {
 
@@ -37,6 +38,9 @@ void ReleaseKey(UINT virtualKey);
 DWORD WindowPixel(HWND hwnd, int x, int y);
 // The same in window coordinates (non-client area included).
 DWORD WindowPixelNonClient(HWND hwnd, int x, int y);
+// Every client pixel as WindowPixel gives it, row by row: one pass of the message loop for a
+// whole picture instead of one a pixel.
+std::vector<DWORD> WindowClientPixels(HWND hwnd);
 // A PNG of the window as it shows, its children included, after painting what was pending.
 bool SaveWindowPicture(HWND hwnd, const char* path);
 

@@ -75,12 +75,15 @@ void KillSavesAtRandomMoments(const std::string& role, const std::string& target
         ADD_FAILURE() << "the first save failed";
         return;
     }
+    KillPlan fromReady = plan;
+    fromReady.readyFile = file + ".ready";
     KillAtRandomMoments(
         RF_TEST_SAVE_CHILD,
         [&](int) {
-            return std::vector<std::string>{role, target, std::to_string(tracks)};
+            return std::vector<std::string>{role, target, std::to_string(tracks), "ready",
+                                            fromReady.readyFile};
         },
-        plan,
+        fromReady,
         [&](int) {
             Json::Value root;
             ASSERT_TRUE(ReadProjectJson(CString(file.c_str()), root)) << "a broken file stayed";

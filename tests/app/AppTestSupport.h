@@ -102,6 +102,7 @@ void UseBuiltTheme();
 // Has the save helper in its role ("save" or "autosave", writing to target: the file or the
 // auto-save folder) save once, then kills it at the plan's moments while it saves again and
 // again, and checks after each kill that file is whole: one of the two projects the helper
-// writes in turn.
+// writes in turn. The plan's moments count from the helper's beginning to save (it then
+// creates file + ".ready").
 void KillSavesAtRandomMoments(const std::string& role, const std::string& target,
                               const std::string& file, int tracks, const KillPlan& plan);

@@ -311,8 +311,9 @@ TEST(AutoSaveKill, AKillDuringAnAutoSaveLeavesTheLastGoodFile) {
     const int tracks = 1000;
     KillPlan plan;
     plan.rounds = 15;
-    plan.minMs = 200;
-    plan.maxMs = 1500;
+    // From the first of the saves: several of them, each killed at a random point.
+    plan.minMs = 0;
+    plan.maxMs = 600;
     plan.seed = 7;
     KillSavesAtRandomMoments("autosave", folder, path, tracks, plan);
 }

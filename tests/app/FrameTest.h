@@ -1,6 +1,7 @@
 // The start and end that every test of a whole main frame shares: the window harness with no
-// scripted answers left, the manual clock, the built theme at 96 dpi and the title bar's
-// pictures at their own sizes.
+// scripted answers left, the manual clock, sleeps that end at once (the project loader's
+// pauses for its progress texts), the built theme at 96 dpi and the title bar's pictures at
+// their own sizes.
 #pragma once
 
 #include "app/ReelforgeFrame.h"
@@ -9,6 +10,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/TitleBarImageSizes.h"
 #include "tests/platform/mfc/Harness.h"
+#include "tests/platform/win/SleepSkippingClock.h"
 
 #include <optional>
 
@@ -24,6 +26,7 @@ public:
 class FrameTest : public WindowTest {
 protected:
     void SetUp() override {
+        m_sleeps.emplace(CSleepSkippingClock::Shared());
         WindowTest::SetUp();
         rf::mfc::test::ClearAnswers();
         rf::mfc::test::UseManualClock(true);
@@ -36,8 +39,10 @@ protected:
         rf::mfc::test::ClearAnswers();
         rf::mfc::test::UseManualClock(false);
         WindowTest::TearDown();
+        m_sleeps.reset();
     }
 
 private:
+    std::optional<CClockOverride> m_sleeps;
     std::optional<TitleBarImageSizes> m_titleBarImages;
 };

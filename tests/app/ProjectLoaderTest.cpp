@@ -24,12 +24,14 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/document/LegacyArchiveWriter.h"
 #include "tests/platform/mfc/Harness.h"
+#include "tests/platform/win/SleepSkippingClock.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -64,6 +66,8 @@ public:
 class ProjectLoading : public WindowTest {
 protected:
     void SetUp() override {
+        // The loader's pauses for its progress texts show nothing here.
+        m_sleeps.emplace(CSleepSkippingClock::Shared());
         WindowTest::SetUp();
         rf::mfc::test::ClearAnswers();
         UseBuiltTheme();
@@ -86,6 +90,7 @@ protected:
         options.reset();
         rf::mfc::test::ClearAnswers();
         WindowTest::TearDown();
+        m_sleeps.reset();
     }
     // A project of three named tracks, one holding a caption, written as the editor saves it.
     CString WriteProject(const std::string& name) {
@@ -109,6 +114,9 @@ protected:
     CReelforgeApp app;
     std::unique_ptr<COptions> options;
     SwitchRecorder recorder;
+
+private:
+    std::optional<CClockOverride> m_sleeps;
 };
 
 struct StepLog {

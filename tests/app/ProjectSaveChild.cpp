@@ -3,7 +3,7 @@
 //     <tracks> and <tracks> + 1 tracks in turn, so that each file left tells which save wrote it;
 //   save_child autosave <folder> <tracks>: the same as forced auto-saves into the folder, with
 //     the settings of the registry QOR_REGISTRY_PATH names; either with "once" after the tracks
-//     saves a single time and ends;
+//     saves a single time and ends, with "ready <file>" creates the file as it begins to save;
 //   save_child file-limit <path> <bytes>: saves once with files limited to <bytes>;
 //   save_child unprivileged <path>: saves once as a user without rights (when run as root).
 // The single saves end with 0 when the save failed and left the document's flags alone.
@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     const std::string role = argv[1];
     const CString path(argv[2]);
     const bool once = argc == 5 && std::strcmp(argv[4], "once") == 0;
-    if ((role == "save" || role == "autosave") && (argc == 4 || once)) {
+    const char* ready = argc == 6 && std::strcmp(argv[4], "ready") == 0 ? argv[5] : nullptr;
+    if ((role == "save" || role == "autosave") && (argc == 4 || once || ready)) {
         std::unique_ptr<COptions> options;
         if (role == "autosave") {
             // The settings read the installed fonts, which takes an application.
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
         }
         const int tracks = std::atoi(argv[3]);
         AddTracks(document, tracks);
+        if (ready && !std::ofstream(ready))
+            return 13;
         for (bool larger = false;; larger = !larger) {
             if (larger)
                 AddTracks(document, 1);

@@ -160,8 +160,9 @@ TEST(ProjectWriterKill, AKillDuringASaveLeavesTheLastGoodFile) {
     const int tracks = 1000;
     KillPlan plan;
     plan.rounds = 20;
-    plan.minMs = 150;
-    plan.maxMs = 1500;
+    // From the first of the saves: several of them, each killed at a random point.
+    plan.minMs = 0;
+    plan.maxMs = 600;
     KillSavesAtRandomMoments("save", path, path, tracks, plan);
 }
 

@@ -77,6 +77,24 @@ protected:
         EXPECT_EQ(ReadD2DBitmapRows(b, out.data(), s.width * bpp, D2DRowOrder::Storage), S_OK);
         return out;
     }
+    // Every channel of a BGRA-byte or RGBA-float bitmap as a double in [0, 1], row 0 first, into
+    // a buffer the caller keeps from frame to frame: the doubles of a full-HD frame are more than
+    // the allocator keeps for reuse, and fresh pages for each frame took a third of a long test.
+    void ReadChannels(ID2D1Bitmap* b, std::vector<double>& out) {
+        const auto bytes = Read(b);
+        if (b->GetPixelFormat().format == DXGI_FORMAT_R32G32B32A32_FLOAT) {
+            out.resize(bytes.size() / sizeof(float));
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                float f;
+                std::memcpy(&f, &bytes[i * sizeof(float)], sizeof f);
+                out[i] = f;
+            }
+        } else {
+            out.resize(bytes.size());
+            for (std::size_t i = 0; i < out.size(); ++i)
+                out[i] = bytes[i] / 255.0;
+        }
+    }
     // Every BGRA pixel as 0xAARRGGBB, row 0 first.
     std::vector<UINT32> Pixels(ID2D1Bitmap* b) {
         const auto bytes = Read(b);

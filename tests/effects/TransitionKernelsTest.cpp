@@ -199,29 +199,18 @@ protected:
         return MakeBitmap(UINT32(pic.w), UINT32(pic.h), DXGI_FORMAT_R32G32B32A32_FLOAT, f.data(),
                           UINT32(pic.w * 16));
     }
-    std::vector<double> Download(ID2D1Bitmap1* b, bool eightBit) {
-        const auto bytes = Read(b);
-        std::vector<double> v;
-        if (eightBit) {
-            v.resize(bytes.size());
-            std::transform(bytes.begin(), bytes.end(), v.begin(), [](BYTE c) { return c / 255.0; });
-        } else {
-            std::vector<float> f(bytes.size() / 4);
-            std::memcpy(f.data(), bytes.data(), bytes.size());
-            v.assign(f.begin(), f.end());
-        }
-        return v;
-    }
-    // The look drawn by its transition type's chain over a transparent target.
-    std::vector<double> Render(const Look& look, const Picture& pic, ID2D1Bitmap1* source, float p,
-                               bool left) {
+    // The look drawn by its transition type's chain over a transparent target, in a buffer
+    // that the next render overwrites.
+    const std::vector<double>& Render(const Look& look, const Picture& pic, ID2D1Bitmap1* source,
+                                      float p, bool left) {
+        m_frame.clear();
         auto t = CreateD2DTransitionOfType(look.type);
         t->SetProgress(p);
         t->SetDirection(left ? 1 : 0);
         const auto chain = t->CreateEffect(wrapper);
         EXPECT_TRUE(chain);
         if (!chain)
-            return {};
+            return m_frame;
         ComPtr<ID2D1Effect> last = chain->Link(source, nullptr);
         ComPtr<ID2D1Image> output;
         last->GetOutput(&output);
@@ -234,8 +223,12 @@ protected:
             context->DrawImage(output.Get());
         });
         context->SetTarget(nullptr);
-        return Download(target.Get(), pic.eightBit);
+        ReadChannels(target.Get(), m_frame);
+        return m_frame;
     }
+
+private:
+    std::vector<double> m_frame;
 };
 
 // Pixelate's reference: every block's average, each pixel taking its block's.
@@ -393,7 +386,8 @@ TEST_F(TransitionKernelsTest, ThroughTheLayerGraphOverABackground) {
             ASSERT_TRUE(result);
             // Take the background out again: out = layer + bg × (1 − layer alpha), so the layer
             // is out − bg × (1 − alpha), compared with the look's range as above.
-            const auto composed = Download(result.Get(), true);
+            std::vector<double> composed;
+            ReadChannels(result.Get(), composed);
             const auto plain = Render(look, pic, source.Get(), p, true);
             ASSERT_EQ(plain.size(), composed.size());
             int wrong = 0;

@@ -8,6 +8,7 @@
 #include "platform/win/ParallelRows.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -97,6 +98,12 @@ Seen Perspective(double u, double v, double w, double h, const double base[3],
     return s;
 }
 
+// Whether (dx, dy) lies within r of the origin; the box test first spares the hypot of the
+// many positions far from a tab, with the same answer.
+bool Within(double dx, double dy, double r) {
+    return std::fabs(dx) < r && std::fabs(dy) < r && std::hypot(dx, dy) < r;
+}
+
 // The jigsaw's owner of a picture position: the cell, unless a tab of any inner edge covers it.
 int Owner(double x, double y, double w, double h) {
     const int C = kD2DPuzzleColumns, R = kD2DPuzzleRows;
@@ -105,19 +112,33 @@ int Owner(double x, double y, double w, double h) {
     const double cw = w / C, ch = h / R, r = kD2DPuzzleTab * std::min(cw, ch);
     for (int j = 0; j < R; ++j)
         for (int i = 1; i < C; ++i)
-            if (std::hypot(x - i * cw, y - (j + 0.5) * ch) < r)
+            if (Within(x - i * cw, y - (j + 0.5) * ch, r))
                 return j * C + ((i + j) % 2 == 0 ? i - 1 : i);
     for (int j = 1; j < R; ++j)
         for (int i = 0; i < C; ++i)
-            if (std::hypot(x - (i + 0.5) * cw, y - j * ch) < r)
+            if (Within(x - (i + 0.5) * cw, y - j * ch, r))
                 return ((i + j) % 2 == 0 ? j : j - 1) * C + i;
     return std::min(R - 1, int(y / ch)) * C + std::min(C - 1, int(x / cw));
 }
 
-Seen Puzzle(double p, double dirX, double dirY, double u, double v, double w, double h) {
-    const int C = kD2DPuzzleColumns, R = kD2DPuzzleRows;
-    const double cw = w / C, ch = h / R;
-    for (int k = C * R - 1; k >= 0; --k) {
+constexpr int kPuzzlePieces = kD2DPuzzleColumns * kD2DPuzzleRows;
+
+// The pieces' inverse transforms of one frame, the same for each of its pixels: worked out
+// once a frame (and thread) instead of once a sample.
+const std::array<Affine, kPuzzlePieces>& PuzzleInverses(double p, double dirX, double dirY,
+                                                        double w, double h) {
+    struct Frame {
+        bool made = false;
+        std::array<double, 5> key;
+        std::array<Affine, kPuzzlePieces> inverse;
+    };
+    thread_local Frame frame;
+    const std::array<double, 5> key{p, dirX, dirY, w, h};
+    if (frame.made && frame.key == key)
+        return frame.inverse;
+    const int C = kD2DPuzzleColumns;
+    const double cw = w / C, ch = h / kD2DPuzzleRows;
+    for (int k = 0; k < kPuzzlePieces; ++k) {
         const double delay = kD2DPuzzleSpread * std::fmod(k * 0.6180339887498949, 1.0);
         const double e = std::pow(std::clamp((p - delay) / (1 - kD2DPuzzleSpread), 0.0, 1.0), 2);
         const double cx = (k % C + 0.5) * cw, cy = (k / C + 0.5) * ch;
@@ -127,7 +148,18 @@ Seen Puzzle(double p, double dirX, double dirY, double u, double v, double w, do
                                  .Then(Rotate(e * (k % 2 ? 1 : -1) * (1 + k % 3) * kPi / 4))
                                  .Then(Translate(cx + e * away * dirX + drift * cw * dirY,
                                                  cy + e * away * dirY + drift * ch * dirX));
-        Seen s = ByInverse(piece, u, v);
+        frame.inverse[std::size_t(k)] = piece.Inverse();
+    }
+    frame.made = true;
+    frame.key = key;
+    return frame.inverse;
+}
+
+Seen Puzzle(double p, double dirX, double dirY, double u, double v, double w, double h) {
+    const auto& inverse = PuzzleInverses(p, dirX, dirY, w, h);
+    for (int k = kPuzzlePieces - 1; k >= 0; --k) {
+        Seen s{true};
+        inverse[std::size_t(k)].Apply(u, v, &s.sx, &s.sy);
         if (Owner(s.sx, s.sy, w, h) == k) {
             s.part = k;
             return s;
@@ -358,15 +390,17 @@ public:
         return MakeBitmap(UINT32(pic.w), UINT32(pic.h), DXGI_FORMAT_R32G32B32A32_FLOAT, f.data(),
                           UINT32(pic.w * 16));
     }
-    std::vector<double> Render(int type, const Picture& pic, ID2D1Bitmap1* source, float p,
-                               bool left) {
+    // The frame, in a buffer that the next render overwrites.
+    const std::vector<double>& Render(int type, const Picture& pic, ID2D1Bitmap1* source, float p,
+                                      bool left) {
+        m_frame.clear();
         auto t = CreateD2DTransitionOfType(type);
         t->SetProgress(p);
         t->SetDirection(left ? 1 : 0);
         const auto chain = t->CreateEffect(wrapper);
         EXPECT_TRUE(chain);
         if (!chain)
-            return {};
+            return m_frame;
         ComPtr<ID2D1Effect> last = chain->Link(source, nullptr);
         ComPtr<ID2D1Image> output;
         last->GetOutput(&output);
@@ -379,18 +413,12 @@ public:
             context->DrawImage(output.Get());
         });
         context->SetTarget(nullptr);
-        const auto bytes = Read(target.Get());
-        std::vector<double> v;
-        if (pic.eightBit) {
-            v.resize(bytes.size());
-            std::transform(bytes.begin(), bytes.end(), v.begin(), [](BYTE c) { return c / 255.0; });
-        } else {
-            std::vector<float> f(bytes.size() / 4);
-            std::memcpy(f.data(), bytes.data(), bytes.size());
-            v.assign(f.begin(), f.end());
-        }
-        return v;
+        ReadChannels(target.Get(), m_frame);
+        return m_frame;
     }
+
+private:
+    std::vector<double> m_frame;
 };
 
 // What the reference expects of one output pixel.

@@ -119,7 +119,12 @@ TEST_F(HttpTextTest, ACancelBetweenReadsKeepsWhatCameAndFails) {
     std::ostream out(&recorder);
     CancelOnceSomethingCame afterTheFirstRead(recorder);
     EXPECT_FALSE(HttpGetText(m_session, afterTheFirstRead, L"https://news.service.test/big", out));
-    EXPECT_EQ(recorder.bytes.size(), 16384u);
+    // One read's bytes: at most a piece, fewer when the read found less arrived (a loaded
+    // machine).
+    EXPECT_EQ(recorder.pieces.size(), 1u);
+    EXPECT_GT(recorder.bytes.size(), 0u);
+    EXPECT_LE(recorder.bytes.size(), 16384u);
+    EXPECT_EQ(recorder.bytes, std::string(recorder.bytes.size(), 'x'));
 
     server.Script(Reply(200, "OK", "never read"));
     CancelAtOnce atOnce;
@@ -161,8 +166,9 @@ TEST_F(HttpTextTest, AStalledServerTimesOut) {
     EXPECT_FALSE(Get(L"https://news.service.test/log", body)) << "no handshake";
 
     server.StallHandshakes(false);
+    // Held until the server stops, long after the fetch gave up.
     ScriptedAnswer late = Reply(200, "OK", "too late");
-    late.delay = std::chrono::milliseconds(1500);
+    late.gate = std::make_shared<rf::test::CAnswerGate>();
     server.Script(late);
     EXPECT_FALSE(Get(L"https://news.service.test/log", body)) << "no answer";
     EXPECT_EQ(body, "");
@@ -254,6 +260,9 @@ TEST_F(HttpTextTest, OnlyHttpAndHttpsAddressesAreFetched) {
 }
 
 TEST_F(HttpTextTest, AnHttpsAddressNeverFallsBackToPlainHttp) {
+    // The plain server waits for the end of headers that a TLS greeting never has: the fetch
+    // ends by its limits, shortened from the defaults' 10 s.
+    SetHttpTextLimits({std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)});
     CHttpsTestServer plain{CHttpsTestServer::PlainHttp{}};
     CInternetConnectionOverride toPlain(authority.CertificateFile(), plain.Port());
     plain.Script(Reply(200, "OK", "over plain http"));

@@ -239,17 +239,26 @@ TEST_F(UpdateCheckTest, RemindersFollowTheDaysWhenTheClocksChange) {
 
 class UpdateChangeLogTest : public UpdateCheckTest {
 protected:
-    // What the change-log box shows once the fetch is over.
-    std::wstring ShownChangeLog() {
+    // What the change-log box shows once the fetch is over. The scripted answer, if any, comes
+    // only once the dialog's first text was seen.
+    std::wstring ShownChangeLog(ScriptedAnswer* answer = nullptr) {
+        const auto gate = std::make_shared<rf::test::CAnswerGate>();
+        if (answer) {
+            answer->gate = gate;
+            server.Script(*answer);
+        }
         std::wstring shown;
         Check(QorID::kSilentUpdateCheck, false, UpdateDisplayDlg::kRemindLaterId, nullptr,
               [&](HWND dialog) {
                   // The request first shows the "unavailable" text, the fetch then replaces it.
                   EXPECT_TRUE(PumpUntil([&] { return !ControlText(dialog, 20015).empty(); }));
                   CWnd::FromHandle(dialog)->SetDlgItemText(20015, L"-");
+                  gate->Open();
                   PumpUntil([&] { return ControlText(dialog, 20015) != L"-"; });
                   shown = ControlText(dialog, 20015);
               });
+        // An answer the fetch never asked for stays open for none after it.
+        gate->Open();
         return shown;
     }
 
@@ -266,11 +275,7 @@ TEST_F(UpdateChangeLogTest, TheChangeLogOrTheUnavailableTextIsShown) {
     Seed(New);
     ScriptedAnswer log =
         Reply(200, "OK", "4.1.0.950\r\n- 新しいトランジション\r\n- Faster preview");
-    // Long enough that the dialog's first text is seen before the fetch replaces it, also on
-    // a loaded machine.
-    log.delay = std::chrono::milliseconds(1000);
-    server.Script(log);
-    EXPECT_EQ(ShownChangeLog(), L"4.1.0.950\r\n- 新しいトランジション\r\n- Faster preview");
+    EXPECT_EQ(ShownChangeLog(&log), L"4.1.0.950\r\n- 新しいトランジション\r\n- Faster preview");
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/log/rf-950.txt");
@@ -278,9 +283,7 @@ TEST_F(UpdateChangeLogTest, TheChangeLogOrTheUnavailableTextIsShown) {
 
     Seed(New);
     ScriptedAnswer error = Reply(403, "Forbidden", "<Error><Code>AccessDenied</Code></Error>");
-    error.delay = std::chrono::milliseconds(1000);
-    server.Script(error);
-    EXPECT_EQ(ShownChangeLog(), unavailable);
+    EXPECT_EQ(ShownChangeLog(&error), unavailable);
 
     Seed(New);
     SetHttpTextLimits({std::chrono::milliseconds(200), std::chrono::milliseconds(200)});
@@ -303,8 +306,9 @@ TEST_F(UpdateChangeLogTest, TheChangeLogOrTheUnavailableTextIsShown) {
 
 TEST_F(UpdateChangeLogTest, ClosingTheDialogFirstCancelsTheFetch) {
     Seed(New);
+    // Held until the server stops, long after the dialog closed.
     ScriptedAnswer late = Reply(200, "OK", "too late");
-    late.delay = std::chrono::milliseconds(1500);
+    late.gate = std::make_shared<rf::test::CAnswerGate>();
     server.Script(late);
     CDebugOutputCapture log;
     bool answeredAtOnce = false;
@@ -346,9 +350,8 @@ TEST_F(UpdateChangeLogTest, OnlyA200AnswerWithATextBodyIsAChangeLog) {
             answer.headers = {{"Content-Type", c.type}};
         if (c.status == 302)
             answer.headers.emplace_back("Location", "https://elsewhere.test/log");
-        answer.delay = std::chrono::milliseconds(1000);
-        server.Script(answer);
-        EXPECT_EQ(ShownChangeLog(), c.shown ? L"4.1.0.950\r\n- Faster preview" : kUnavailable);
+        EXPECT_EQ(ShownChangeLog(&answer),
+                  c.shown ? L"4.1.0.950\r\n- Faster preview" : kUnavailable);
     }
 }
 

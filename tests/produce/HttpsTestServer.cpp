@@ -382,9 +382,7 @@ void CHttpsTestServer::Converse(const std::function<int(char*, int)>& read,
         }
         const std::size_t length =
             std::strtoull(request.Header("Content-Length").value_or("0").c_str(), nullptr, 10);
-        ScriptedAnswer answer =
-            NextAnswer(request.target)
-                .value_or(ScriptedAnswer{404, "Not Found", {}, {}, {}, 0, {}, {}});
+        ScriptedAnswer answer = NextAnswer(request.target).value_or(Reply(404, "Not Found"));
         if (answer.action == ScriptedAnswer::Action::DropAfterHeaders) {
             while (buffer.size() < answer.dropAfterBodyBytes && fill()) {
             }
@@ -427,6 +425,8 @@ void CHttpsTestServer::Converse(const std::function<int(char*, int)>& read,
         }
         if (answer.delay.count() > 0)
             std::this_thread::sleep_for(answer.delay);
+        if (answer.gate && !answer.gate->WaitOpen([this] { return Stopping(); }))
+            break;
         std::string response =
             "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason + "\r\n";
         for (const auto& [name, value] : answer.headers)

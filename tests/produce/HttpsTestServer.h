@@ -54,6 +54,33 @@ struct RecordedRequest {
     std::size_t HeaderCount(const std::string& name) const;
 };
 
+// Holds a scripted answer back until the test opens it: a condition the test has seen instead
+// of a fixed delay. An answer still held when its server stops is never sent.
+class CAnswerGate {
+public:
+    void Open() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    // True once open; false when `stopping` (asked every 20 ms) says so first, or after `limit`.
+    bool WaitOpen(const std::function<bool()>& stopping,
+                  std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        std::unique_lock lock(m_mutex);
+        while (!m_open && !stopping() && std::chrono::steady_clock::now() < end)
+            m_opened.wait_for(lock, std::chrono::milliseconds(20));
+        return m_open;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
 // One scripted answer, used by the next request in arrival order (that asks for its path, when
 // it names one).
 struct ScriptedAnswer {
@@ -78,6 +105,7 @@ struct ScriptedAnswer {
     std::size_t dropAfterBodyBytes = 0;
     std::chrono::milliseconds delay{0}; // before answering
     std::string path;                   // empty: any request; else the target up to its "?"
+    std::shared_ptr<CAnswerGate> gate;  // when set, opened before answering (after the delay)
 };
 
 // An answer with these values and the default rest.

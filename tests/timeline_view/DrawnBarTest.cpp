@@ -58,10 +58,16 @@ protected:
         document.GetDrawnBars().Clear();
         Canvas fresh(client.Width(), client.Height());
         viewer.PaintArea(fresh.dc, client);
+        const std::vector<DWORD> shown = WindowClientPixels(viewer.GetSafeHwnd());
+        if (shown.size() != std::size_t(client.Width()) * std::size_t(client.Height())) {
+            ADD_FAILURE() << "the viewer showed " << shown.size() << " pixels";
+            return -1;
+        }
         int differing = 0;
         for (int y = 0; y < client.bottom; ++y)
             for (int x = 0; x < client.right; ++x)
-                differing += fresh.dc.GetPixel(x, y) != Pixel(viewer, x, y);
+                differing += fresh.dc.GetPixel(x, y) !=
+                             ToColorRef(shown[std::size_t(y) * std::size_t(client.right) + x]);
         return differing;
     }
     // The clips whose rectangles meet the content area, as the cache should hold them.

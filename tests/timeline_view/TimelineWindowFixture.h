@@ -86,10 +86,14 @@ private:
     std::vector<const CTElement*>& m_drawn;
 };
 
+// The colour of a shown 0xAARRGGBB pixel.
+inline COLORREF ToColorRef(DWORD argb) {
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
 // The colour a window shows at a client point.
 inline COLORREF Pixel(const CWnd& window, int x, int y) {
-    const DWORD argb = rf::mfc::test::WindowPixel(window.GetSafeHwnd(), x, y);
-    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+    return ToColorRef(rf::mfc::test::WindowPixel(window.GetSafeHwnd(), x, y));
 }
 
 // The viewer with a record of each paint's update rectangle and region.

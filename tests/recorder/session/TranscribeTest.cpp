@@ -10,11 +10,13 @@
 #include "recorder/Options.h"
 #include "recorder/TickTimer.h"
 #include "tests/engine/TestMediaWriter.h"
+#include "tests/platform/win/SleepSkippingClock.h"
 #include "tests/recorder/RecorderDialogFixture.h"
 #include "tests/recorder/session/SessionMedia.h"
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -57,6 +59,9 @@ std::string ReadTranscriptText(const std::string& path) {
 class TranscribeTest : public RecorderDialogTest {
 protected:
     void SetUp() override {
+        // The session's pauses while the libraries stop and the windows settle show nothing
+        // here.
+        m_clock.emplace(CSleepSkippingClock::Shared());
         RecorderDialogTest::SetUp();
         fs::create_directories(TempPlace());
         fs::create_directories(OutputPlace());
@@ -75,6 +80,7 @@ protected:
         CTranscribe::SetLibraryFolder(L"");
         m_env.clear();
         RecorderDialogTest::TearDown();
+        m_clock.reset();
     }
 
     template <typename Use>
@@ -129,6 +135,7 @@ protected:
         return names;
     }
 
+    std::optional<CClockOverride> m_clock;
     std::vector<std::unique_ptr<ScopedEnv>> m_env;
     PanelWnd panel;
     std::unique_ptr<CTranscribe> session;
