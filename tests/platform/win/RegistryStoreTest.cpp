@@ -118,9 +118,11 @@ TEST(RegistryStoreTest, TheStoreAndItsJournalsAreTheOwnersAloneAndTightenedWhenF
     const std::string log = testing::internal::GetCapturedStderr();
     umask(oldMask);
     EXPECT_EQ(ModeOf(folder.File("loose")), 0700u);
-    for (const std::string& file : {loose, loose + "-wal", loose + "-shm", loose + "-journal"})
-        if (std::filesystem::exists(file))
+    for (const std::string& file : {loose, loose + "-wal", loose + "-shm", loose + "-journal"}) {
+        if (std::filesystem::exists(file)) {
             EXPECT_EQ(ModeOf(file), 0600u) << file;
+        }
+    }
     EXPECT_NE(log.find("\"" + loose + "\" was open to others (mode 0644); now 0600"),
               std::string::npos)
         << log;
