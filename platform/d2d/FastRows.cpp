@@ -463,16 +463,10 @@ struct Avx2Lanes {
     }
     // The even and the odd 32-bit lanes of a then b: the shuffle picks them within each half,
     // the permute puts the halves in order.
-    RF_AVX2 static I Evens(I a, I b) {
-        return InOrder(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
-                                         _MM_SHUFFLE(2, 0, 2, 0)));
-    }
-    RF_AVX2 static I Odds(I a, I b) {
-        return InOrder(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b),
-                                         _MM_SHUFFLE(3, 1, 3, 1)));
-    }
-    RF_AVX2 static I InOrder(__m256 halves) {
-        return _mm256_permute4x64_epi64(_mm256_castps_si256(halves), _MM_SHUFFLE(3, 1, 2, 0));
+    RF_AVX2 static I Evens(I a, I b) { return InOrder(HalvesEvens(a, b)); }
+    RF_AVX2 static I Odds(I a, I b) { return InOrder(HalvesOdds(a, b)); }
+    RF_AVX2 static I InOrder(I halves) {
+        return _mm256_permute4x64_epi64(halves, _MM_SHUFFLE(3, 1, 2, 0));
     }
 
     RF_AVX2 static Mask Inside(V x, V y, V left, V right, V top, V bottom) {
