@@ -1,30 +1,44 @@
 // Producing a 60-second 1920 x 1080 two-track timeline with a cross-fade to MP4, ours
 // (produce_timeline, the editor's produce job) beside ffmpeg and melt compositing the same two
-// clips, each as a ratio to the pure transcode of the same frames, and ours as a ratio to each
+// clips, each as a ratio to a pure transcode of the same picture, and ours as a ratio to each
 // peer (ours_over_ffmpeg_overlay, ours_over_melt).
 //
 // Matched work: two clips of the test-media writer's detailed pictures (a panning texture with
 // a drifting gradient, chroma texture and grain, a different one each; 8 Mbit/s H.264, 30 fps,
-// a key frame every 60 frames) with tones of 440 and 660 Hz. Clip a fills the frame below; clip
-// b lies above at half size in the middle of the frame and 50 % opacity, fading in over the
-// first two seconds and out over the last two, so that every frame blends (ffmpeg: scale, alpha
-// at half, alpha fades and overlay; melt: composite with a key-framed geometry and opacity); the
-// sound of both is mixed (ffmpeg: amix without normalising; melt: mix). Every side encodes
-// libx264 preset veryfast at constant quality 23 with a key frame every 60 frames, AAC at 128
-// kbit/s, 48000 Hz stereo, 30 fps: ours leaves the rate to x264 (its constant quality 23), the
-// peers say -crf 23 / crf=23. x264 takes its own thread count on every side (melt: threads=0),
-// melt's consumer renders on as many threads as there are cores. The x264 settings every side wrote
-// into its file are read back and compared with ours (the "x264" label). The pure transcode
-// decodes both clips as the composition must and encodes clip a alone with the same settings
-// (clip b goes to the null muxer), with no compositing. Whole processes, alternated, five runs
-// each, pinned to the same two cores; medians. Not matched, so set apart: where the machine has
-// a render node, ours once more with the hardware setting (VA-API H.264 at 8 Mbit/s), and with
-// RF_BENCH_PRODUCE_WIZARD=1 ours with the settings the production wizard builds from the
-// shipped MP4 format's default choices (H.264 at 8 Mbit/s). RF_BENCH_PRODUCE_SECONDS shortens
-// the clips while iterating.
+// a key frame every 60 frames) with tones of 440 and 660 Hz at 44100 Hz. Clip a fills the frame
+// below; clip b lies above at half size in the middle of the frame and 50 % opacity, fading in
+// over the first two seconds and out over the last two, so that every frame blends (ffmpeg:
+// scale, alpha at half, alpha fades and overlay; melt: composite with a key-framed geometry and
+// opacity); the sound of both is mixed (ffmpeg: amix without normalising; melt: mix). Every side
+// encodes libx264 preset veryfast at constant quality 23 with a key frame every 60 frames, AAC
+// at 128 kbit/s, 48000 Hz stereo, 30 fps: ours leaves the rate to x264 (its constant quality
+// 23), the peers say -crf 23 / crf=23. x264 takes its own thread count on every side (melt:
+// threads=0), melt's consumer renders on as many threads as there are cores. The x264 settings
+// every side wrote into its file are read back and compared with ours (the "x264" label), and
+// every side's picture and sound settings are printed from its file.
+//
+// The reference, "transcode", is a pure transcode of the composed picture: x264's cost follows
+// what it encodes, and two textures moving apart under a 50 % blend cost it more than either
+// clip alone (ours writes about an eighth more bits than a transcode of clip a at the same
+// quality), so a transcode of one clip asks less of the encoder than any side that composes.
+// Before the timed runs ffmpeg's overlay of the two clips is written once with the clips' own
+// encoder settings (8 Mbit/s, veryfast, 2 B-frames, no scene cuts) and clip a's sound; the
+// transcode decodes it and clip b (to the null muxer), so that it decodes two 8 Mbit/s streams
+// as every side does, and encodes the first with the settings above. That picture has passed
+// one more 8 Mbit/s encode and is a little smoother than a composed one (its transcode writes
+// fewer bits than ours: the printed bit rates), so the reference is still slightly the lighter
+// work. The former reference, clip a alone transcoded the same way beside clip b's decode, is
+// kept as "transcode_one_clip" (ours_over_transcode_one_clip). Decoding: libavcodec's own
+// thread count in ffmpeg and melt, one thread a layer in ours (two layers on two cores).
+// Whole processes, alternated, five runs each, pinned to the same two cores; medians. Not
+// matched, so set apart: where the machine has a render node, ours once more with the hardware
+// setting (VA-API H.264 at 8 Mbit/s), and with RF_BENCH_PRODUCE_WIZARD=1 ours with the settings
+// the production wizard builds from the shipped MP4 format's default choices (H.264 at 8
+// Mbit/s). RF_BENCH_PRODUCE_SECONDS shortens the clips while iterating.
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "bench/StatedContext.h"
+#include "bench/StreamSettings.h"
 #include "bench/X264Options.h"
 #include "tests/engine/TestMediaWriter.h"
 
@@ -45,10 +59,12 @@ constexpr int kFadeFrames = 2 * kFps;
 const rfbench::StatedContext kStated(
     "produce",
     "ffmpeg (overlay of alpha-faded frames, amix), melt (composite with key-framed opacity, "
-    "mix), the ffmpeg transcode as the reference",
+    "mix), the ffmpeg transcode of the composed picture as the reference",
     "1920x1080 30 fps, two detailed 8 Mbit/s clips, a half-size overlay at 50 % with 2 s fades "
     "in and out; libx264 veryfast CRF 23, key frame every 60, AAC 128 kbit/s 48000 Hz stereo "
-    "on every side; 2 pinned cores, "
+    "on every side; the transcode of the composed picture (written once at the clips' 8 Mbit/s) "
+    "decodes two 8 Mbit/s streams as every side; decoding on libavcodec's own threads in ffmpeg "
+    "and melt, one a layer in ours; 2 pinned cores, "
     "whole processes alternated, 5 runs, medians");
 
 int ClipSeconds() {
@@ -81,9 +97,11 @@ std::string CompareX264(const std::vector<std::string>& names,
         if (!apart.empty())
             differences += " " + names[i] + ":" + apart;
     }
-    std::printf("produce x264 (ours): crf=%s keyint=%s threads=%s\n", ours.at("crf").c_str(),
-                ours.count("keyint") ? ours.at("keyint").c_str() : "-",
-                ours.count("threads") ? ours.at("threads").c_str() : "-");
+    std::string shown;
+    for (const char* key : {"crf", "keyint", "bframes", "ref", "subme", "me", "trellis",
+                            "rc_lookahead", "threads", "lookahead_threads", "sliced_threads"})
+        shown += std::string(" ") + key + "=" + (ours.count(key) ? ours.at(key) : "-");
+    std::printf("produce x264 (ours):%s\n", shown.c_str());
     return differences.empty() ? "x264 matched" : "x264 differs:" + differences;
 }
 
@@ -101,37 +119,82 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     const std::vector<std::string> encode = {
         "-c:v", "libx264", "-preset", "veryfast", "-crf", "23",  "-g",    "60",  "-r",
         "30",   "-c:a",    "aac",     "-b:a",     "128k", "-ar", "48000", "-ac", "2"};
-    const auto ffmpeg = [&](std::vector<std::string> args, const std::vector<std::string>& tail) {
-        args.insert(args.begin(), {"ffmpeg", "-nostdin", "-y", "-v", "quiet", "-i", clips.paths[0],
-                                   "-i", clips.paths[1]});
+    // ffmpeg over `first` and clip b.
+    const auto ffmpeg = [&](const std::string& first, std::vector<std::string> args,
+                            const std::vector<std::string>& tail) {
+        args.insert(args.begin(),
+                    {"ffmpeg", "-nostdin", "-y", "-v", "quiet", "-i", first, "-i", clips.paths[1]});
         args.insert(args.end(), encode.begin(), encode.end());
         args.insert(args.end(), tail.begin(), tail.end());
         return args;
     };
     const std::string fadeOut = std::to_string(seconds - 2);
+    const std::string overlay = "[1:v]scale=960:540,format=yuva420p,colorchannelmixer=aa=0.5,"
+                                "fade=t=in:st=0:d=2:alpha=1,fade=t=out:st=" +
+                                fadeOut +
+                                ":d=2:alpha=1[top];"
+                                "[0:v][top]overlay=480:270,format=yuv420p[v]";
+    // The composed picture as a clip of the sources' kind, written once and not timed.
+    const std::string composed = clips.folder + "/composed.mp4";
+    const std::vector<std::string> compose = {"ffmpeg",
+                                              "-nostdin",
+                                              "-y",
+                                              "-v",
+                                              "quiet",
+                                              "-i",
+                                              clips.paths[0],
+                                              "-i",
+                                              clips.paths[1],
+                                              "-filter_complex",
+                                              overlay,
+                                              "-map",
+                                              "[v]",
+                                              "-map",
+                                              "0:a",
+                                              "-c:v",
+                                              "libx264",
+                                              "-preset",
+                                              "veryfast",
+                                              "-b:v",
+                                              "8M",
+                                              "-g",
+                                              "60",
+                                              "-keyint_min",
+                                              "60",
+                                              "-bf",
+                                              "2",
+                                              "-x264-params",
+                                              "scenecut=0",
+                                              "-c:a",
+                                              "copy",
+                                              composed};
+    if (!std::filesystem::exists(composed) && rfbench::TimeProcess(compose) <= 0) {
+        state.SkipWithError("the composed reference clip could not be written");
+        return;
+    }
     // Half size in the middle of the frame, at 50 % once faded in.
     const std::string size = "480/270:960x540:";
     const std::string opacity = "0=" + size + "0;" + std::to_string(kFadeFrames) + "=" + size +
                                 "50;" + std::to_string(frames - 1 - kFadeFrames) + "=" + size +
                                 "50;" + std::to_string(frames - 1) + "=" + size + "0";
     const std::string last = "out=" + std::to_string(frames - 1);
-    std::vector<std::string> names = {"transcode", "ours", "ffmpeg_overlay", "melt"};
+    std::vector<std::string> names = {"transcode", "ours", "ffmpeg_overlay", "melt",
+                                      "transcode_one_clip"};
     std::vector<std::string> outputs;
     for (const std::string& name : names)
         outputs.push_back(out + name + ".mp4");
+    // A transcode of `first` beside the decode of clip b.
+    const auto transcode = [&](const std::string& first, const std::string& output) {
+        return ffmpeg(first, {"-map", "0:v", "-map", "0:a"},
+                      {output, "-map", "1:v", "-map", "1:a", "-f", "null", "-"});
+    };
     std::vector<std::vector<std::string>> commands = {
-        ffmpeg({"-map", "0:v", "-map", "0:a"},
-               {outputs[0], "-map", "1:v", "-map", "1:a", "-f", "null", "-"}),
+        transcode(composed, outputs[0]),
         {rfbench::ProgramFolder() + "/produce_timeline", clips.paths[0], clips.paths[1], outputs[1],
          std::to_string(seconds)},
-        ffmpeg({"-filter_complex",
-                "[1:v]scale=960:540,format=yuva420p,colorchannelmixer=aa=0.5,"
-                "fade=t=in:st=0:d=2:alpha=1,fade=t=out:st=" +
-                    fadeOut +
-                    ":d=2:alpha=1[top];"
-                    "[0:v][top]overlay=480:270,format=yuv420p[v];"
-                    "[0:a][1:a]amix=inputs=2:normalize=0[a]",
-                "-map", "[v]", "-map", "[a]"},
+        ffmpeg(clips.paths[0],
+               {"-filter_complex", overlay + ";[0:a][1:a]amix=inputs=2:normalize=0[a]", "-map",
+                "[v]", "-map", "[a]"},
                {outputs[2]}),
         {"melt",
          "-quiet",
@@ -168,6 +231,7 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
          "channels=2",
          "real_time=-" + std::to_string(cores),
          "threads=0"},
+        transcode(clips.paths[0], outputs[4]),
     };
     // Rows that are not matched work, each ours once more with one more argument.
     const auto addOurs = [&](const std::string& name, const std::string& extra) {
@@ -198,9 +262,13 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     state.counters["rounds"] = kRounds;
     state.counters["hardware_row"] = hardwareRow; // 0: no render node on this machine
     const std::string missing = rfbench::ReportAgainstFirst(state, medians, names);
-    for (const std::size_t peer : {std::size_t(2), std::size_t(3)})
+    for (const std::size_t peer : {std::size_t(2), std::size_t(3), std::size_t(4)})
         if (medians[peer] > 0)
             state.counters["ours_over_" + names[peer]] = medians[1] / medians[peer];
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (!outputs[i].empty())
+            std::printf("produce file (%s): %s\n", names[i].c_str(),
+                        rfbench::StreamSettings(outputs[i]).c_str());
     const std::string x264 = CompareX264(names, outputs);
     state.SetLabel(missing.empty() ? x264 : missing + "; " + x264);
 }

@@ -31,15 +31,17 @@ constexpr std::size_t kRow = 256 * 4;
 // stored as a drawing does; bytes and floats start at row first.
 void RunKernel(D2D1PixelShaderKernel kernel, const std::vector<BYTE>& constants, LONG first,
                LONG last, BYTE* bytes, float* floats) {
+    // Only the rows asked for are loaded; the kernel sees them at their place in the whole.
     const RectL all{0, 0, 256, 256};
-    FloatImage in(all);
+    const RectL rows{0, first, 256, last};
+    FloatImage in(rows);
     BYTE row[kRow];
     for (LONG a = first; a < last; ++a) {
         for (int x = 0; x < 256; ++x)
             std::fill_n(row + 4 * x, 3, BYTE(x)), row[4 * x + 3] = BYTE(a);
         LoadRow(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED, row, 256, in.At(0, a));
     }
-    const D2D1ShaderImage view{in.Data(), ToRectL(all), in.Stride(), ToRectL(all)};
+    const D2D1ShaderImage view{in.Data(), ToRectL(rows), in.Stride(), ToRectL(all)};
     D2D1ShaderArgs args;
     args.inputs = &view;
     args.inputCount = 1;
@@ -229,20 +231,21 @@ void ChannelTable::ComposeRow(BYTE alpha, BYTE* bytes, float* floats) const {
     }
 }
 
-void ChannelTable::MakeAll() const {
-    std::call_once(m_allMade, [this] {
-        m_bytes.resize(256 * kRow);
-        m_floats.resize(256 * kRow);
-        if (m_kernel) {
-            RunKernel(m_kernel, m_constants, 0, 255, m_bytes.data(), m_floats.data());
-        } else {
-            for (int a = 0; a < 255; ++a)
-                ComposeRow(BYTE(a), m_bytes.data() + std::size_t(a) * kRow,
-                           m_floats.data() + std::size_t(a) * kRow);
-        }
-        std::memcpy(m_bytes.data() + 255 * kRow, m_opaqueBytes.data(), kRow);
-        std::memcpy(m_floats.data() + 255 * kRow, m_opaqueFloats.data(), kRow * sizeof(float));
-    });
+const ChannelTable::AlphaRow& ChannelTable::RowOf(BYTE alpha) const {
+    if (const AlphaRow* row = m_rows[alpha].load(std::memory_order_acquire))
+        return *row;
+    const std::lock_guard lock(m_rowsMutex);
+    if (const AlphaRow* row = m_rows[alpha].load(std::memory_order_relaxed))
+        return *row;
+    auto made = std::make_unique<AlphaRow>();
+    if (m_kernel)
+        RunKernel(m_kernel, m_constants, alpha, alpha + 1, made->bytes, made->floats);
+    else
+        ComposeRow(alpha, made->bytes, made->floats);
+    const AlphaRow* const row = made.get();
+    m_made.push_back(std::move(made));
+    m_rows[alpha].store(row, std::memory_order_release);
+    return *row;
 }
 
 UINT32 ChannelTable::TransparentPixel() const {

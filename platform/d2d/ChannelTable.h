@@ -6,6 +6,8 @@
 
 #include "platform/d2d/PixelShader.h"
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,15 +43,19 @@ private:
     // The entries of full alpha, as BGRA bytes and RGBA floats, and the lookups of their
     // colour channels by nibbles (see ApplyOpaqueAvx512).
     void SetOpaqueRow(const BYTE* bytes, const float* floats);
-    // Entry [a][x]: the output for input (x, x, x, a). Video pictures are opaque, so the other
-    // alphas are made only when a pixel first needs one.
+    // Entry [a][x]: the output for input (x, x, x, a). Video pictures are opaque, and a placed
+    // or faded layer takes a few other alphas: each row is made when a pixel first needs it.
+    struct AlphaRow {
+        BYTE bytes[1024];
+        float floats[1024];
+    };
     const BYTE* BytesOf(BYTE alpha) const {
-        return alpha == 255 ? m_opaqueBytes.data() : (MakeAll(), m_bytes.data() + alpha * 1024);
+        return alpha == 255 ? m_opaqueBytes.data() : RowOf(alpha).bytes;
     }
     const float* FloatsOf(BYTE alpha) const {
-        return alpha == 255 ? m_opaqueFloats.data() : (MakeAll(), m_floats.data() + alpha * 1024);
+        return alpha == 255 ? m_opaqueFloats.data() : RowOf(alpha).floats;
     }
-    void MakeAll() const;
+    const AlphaRow& RowOf(BYTE alpha) const;
     // The output for transparent black, made without the other alphas' rows: a layer drawn
     // over part of its frame is mostly that.
     UINT32 TransparentPixel() const;
@@ -69,9 +75,10 @@ private:
 
     mutable std::once_flag m_transparentMade;
     mutable UINT32 m_transparent = 0;
-    mutable std::once_flag m_allMade;
-    mutable std::vector<BYTE> m_bytes;
-    mutable std::vector<float> m_floats;
+    // Rows below full alpha once made (read without the lock), owned by m_made.
+    mutable std::array<std::atomic<const AlphaRow*>, 255> m_rows{};
+    mutable std::mutex m_rowsMutex;
+    mutable std::vector<std::unique_ptr<const AlphaRow>> m_made;
 };
 
 } // namespace rfd2d

@@ -5,10 +5,13 @@
 #include "platform/d2d/FastRows.h"
 #include "platform/d2d/Raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <latch>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -160,6 +163,49 @@ TEST(ChannelTableTest, ATableOfTwoGivesTheBytesOfTheTwoPassesStoredBetween) {
         EXPECT_EQ(rows, expected) << chain.size() << " stages";
         EXPECT_EQ(floats, expectedFloats) << chain.size() << " stages";
     }
+}
+
+// The rows of the alphas below full are made when first needed: threads that need the same
+// ones at once each get the kernel's bytes.
+TEST(ChannelTableTest, RowsFirstNeededByThreadsAtOnceGiveTheKernelsBytes) {
+    constexpr int kThreads = 4;
+    // Constants of its own, so that the table is new.
+    const Stage stage{&ScaleKernel, Floats({0.71f, 1.17f, 0.43f})};
+    const auto table = ChannelTable::Of(stage.kernel, stage.constants);
+    // Every alpha with a few colours each, in a different order for every thread.
+    std::vector<BYTE> in;
+    for (int a = 0; a < 256; ++a)
+        for (const int c : {0, a / 2, a})
+            in.insert(in.end(), {BYTE(c), BYTE(a - c), BYTE(c / 3), BYTE(a)});
+    const int count = int(in.size() / 4);
+    std::vector<BYTE> expected(in.size());
+    for (int i = 0; i < count; ++i)
+        RunPixel(stage, &in[4 * std::size_t(i)], &expected[4 * std::size_t(i)]);
+    std::vector<std::vector<BYTE>> inputs(kThreads, in), outputs(kThreads);
+    std::vector<std::vector<int>> orders(kThreads);
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        std::mt19937 random(unsigned(t + 1));
+        orders[t].resize(std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            orders[t][std::size_t(i)] = i;
+        std::shuffle(orders[t].begin(), orders[t].end(), random);
+        for (int i = 0; i < count; ++i)
+            std::memcpy(&inputs[t][4 * std::size_t(i)], &in[4 * std::size_t(orders[t][i])], 4);
+        outputs[t].resize(in.size());
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            table->ApplyBgra8(inputs[t].data(), count, outputs[t].data());
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(0, std::memcmp(&outputs[t][4 * std::size_t(i)],
+                                     &expected[4 * std::size_t(orders[t][i])], 4))
+                << "thread " << t << ", alpha " << int(in[4 * std::size_t(orders[t][i]) + 3]);
 }
 
 } // namespace
