@@ -906,8 +906,9 @@ TEST_F(WholeInputTest, ACachedNodeIsRenderedOncePerDrawingForEveryReaderAndBand)
         EXPECT_NE(cachedBytes, Read(src.Get())) << "the levels did blur";
         EXPECT_EQ(cachedRows, 4 * int(h));
         // One band is served by the memo already; bands each render the levels whole.
-        if (h > 64)
+        if (h > 64) {
             EXPECT_GT(plainRows, 2 * cachedRows);
+        }
         // A second drawing renders the levels again (nothing is kept past a drawing).
         EXPECT_EQ(draw(kCached).second, 4 * int(h));
     }
