@@ -2,8 +2,7 @@
 // the presentation clock that follows the sound mixed.
 #include "engine_api/Sample.h"
 #include "platform/win/Clock.h"
-#include "platform/win/Log.h"
-#include "platform/win/Thread.h"
+#include "playback/PromptWakes.h"
 #include "playback/RFEditablePreviewController.h"
 #include "playback/SoundStartWait.h"
 #include "settings/GenericOptions.h"
@@ -34,21 +33,19 @@ int MixingVolume() {
 // Woken late, the callback hands its sound late and the presentation clock steps back by as
 // much, holding the picture on the screen: the sound thread asks to be run as soon as it wakes,
 // as the frame clock does. Once a thread.
-void AskForPromptWakes() {
+void AskForPromptSoundWakes() {
     thread_local bool asked = false;
     if (asked)
         return;
     asked = true;
-    if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST))
-        LogWarning("preview", "the sound thread cannot be woken promptly (error %u)",
-                   unsigned(GetLastError()));
+    AskForPromptWakes("the sound thread");
 }
 
 } // namespace
 
 void CRFEditablePreviewController::PreviewAudioCallback(void* user, std::uint8_t* stream,
                                                         int length) {
-    AskForPromptWakes();
+    AskForPromptSoundWakes();
     SDL_memset(stream, 0, static_cast<std::size_t>(length));
     auto* controller = static_cast<CRFEditablePreviewController*>(user);
     if (!controller || controller->IsStopped())

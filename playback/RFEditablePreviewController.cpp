@@ -24,6 +24,7 @@
 #include "platform/win/WaitableTimer.h"
 #include "playback/FramePacer.h"
 #include "playback/PreviewPresenter.h"
+#include "playback/PromptWakes.h"
 
 #include <chrono>
 #include <limits>
@@ -183,9 +184,7 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
     CFramePacer pacer(frequency.QuadPart, period);
     // Woken a little late on a busy machine, a pass leaves the frame before on the screen for a
     // second period: the thread asks to be run as soon as it wakes.
-    if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST))
-        LogWarning("preview", "the frame clock cannot be woken promptly (error %u)",
-                   unsigned(GetLastError()));
+    AskForPromptWakes("the frame clock");
     // Whether this play has shown a frame yet.
     bool shownThisPlay = false;
     unsigned play = m_playsStarted.load();
