@@ -108,6 +108,7 @@ struct SideTimes {
     double cpu = 0;
 };
 
+// User and system time of every thread of the process so far.
 inline double ProcessCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

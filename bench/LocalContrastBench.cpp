@@ -33,7 +33,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -134,14 +133,6 @@ ComPtr<ID2D1Effect> MakeToneMap(Drawing& d, const CDIBPtr& picture) {
                 CD2DEffectLCE::SmoothingRadius(
                     D2D1_VECTOR_2F{float(picture->GetWidth()), float(picture->GetHeight())}));
     return e;
-}
-
-// User and system time of the whole process so far.
-double ProcessCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
 // Bottom-up DIB rows as top-down bytes.
@@ -275,9 +266,9 @@ int main(int argc, char** argv) {
                 if (alone) {
                     // The processor time of every thread, a run's share (the first, warming
                     // run included): on a shared machine it shows the work apart from the wait.
-                    const double cpu0 = ProcessCpuSeconds();
+                    const double cpu0 = rfbench::ProcessCpuSeconds();
                     const double t = rfbench::AlternatedInProcess({ours}, rounds)[0];
-                    const double cpu = (ProcessCpuSeconds() - cpu0) / (rounds + 1);
+                    const double cpu = (rfbench::ProcessCpuSeconds() - cpu0) / (rounds + 1);
                     std::printf("%-40s %7d %9.1f  (alone; %.0f ms of processor time a run)\n", name,
                                 n, t * 1e3, cpu * 1e3);
                     std::fflush(stdout);
