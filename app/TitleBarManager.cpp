@@ -15,7 +15,6 @@
 
 namespace {
 
-[[maybe_unused]] constexpr int kViewMenuId = 34145;
 constexpr UINT kLibraryPaneItem = 34146;
 
 std::unique_ptr<CTitleBarManager>& Instance() {

@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -20,14 +18,6 @@
 
 inline CString Wide(const std::string& text) {
     return CString(Utf8ToWide(text).c_str());
-}
-
-// A file's bytes, empty when it cannot be read.
-inline std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The names of the files in a folder, sorted.

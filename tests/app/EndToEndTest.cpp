@@ -348,7 +348,7 @@ protected:
     // The saved file read into a new document, written again.
     static std::string Reloaded(const std::string& path) {
         CTDocument opened;
-        EXPECT_EQ(LoadProjectText(Contents(path), opened, nullptr, nullptr, Wide(path)),
+        EXPECT_EQ(LoadProjectText(ReadAll(path), opened, nullptr, nullptr, Wide(path)),
                   ProjectLoadResult::kLoaded);
         const std::string text = Saved(opened);
         opened.GetMediaInfoManager()->StopWorkers();
@@ -394,11 +394,11 @@ TEST_F(EndToEnd, TheFrameShowsTheProjectADraggedClipIsSavedWithCtrlSAndReloadsEq
     EXPECT_EQ(CCommandHistory::Instance().GetUndoCount(), 1u) << "one undoable move";
     EXPECT_TRUE(Document()->IsModified());
 
-    const std::string before = Contents(m_project);
+    const std::string before = ReadAll(m_project);
     Keys({VK_CONTROL}, 'S');
     EXPECT_FALSE(Document()->IsModified());
     EXPECT_EQ(Title(), L"Kestra Reelforge 4 - trip.rfpjx");
-    const std::string saved = Contents(m_project);
+    const std::string saved = ReadAll(m_project);
     EXPECT_NE(saved, before) << "the file was written again";
     EXPECT_EQ(Reloaded(m_project), Saved(*Document()));
     CTDocument opened;
@@ -1030,7 +1030,7 @@ TEST_F(EndToEnd, AltMTogglesTheMuteOfTheVolumeButton) {
 
 TEST_F(EndToEnd, SaveAsFromTheFileMenuWritesTheNewNameAndTitlesTheFrame) {
     Start();
-    const std::string before = Contents(m_project);
+    const std::string before = ReadAll(m_project);
     const std::string renamed = m_folders.File("renamed.rfpjx");
     test::AnswerNextFileDialog({Utf8ToWide(m_folders.File("renamed"))});
     OpenMenu(CTitleBarManager::kMenuFile,
@@ -1039,7 +1039,7 @@ TEST_F(EndToEnd, SaveAsFromTheFileMenuWritesTheNewNameAndTitlesTheFrame) {
     EXPECT_EQ(Title(), L"Kestra Reelforge 4 - renamed.rfpjx");
     EXPECT_EQ(Document()->GetFilePath(), Wide(renamed));
     EXPECT_EQ(Reloaded(renamed), Saved(*Document()));
-    EXPECT_EQ(Contents(m_project), before) << "the old file is left alone";
+    EXPECT_EQ(ReadAll(m_project), before) << "the old file is left alone";
 }
 
 // For photographs under a real X server (tools/shot): RF_E2E_HOLD_PAGE=<page> keeps the
@@ -1089,7 +1089,7 @@ TEST_F(EndToEnd, CtrlPRunsTheWizardByKeysAndTheProgressWindowProducesAnMp4) {
         TypeText(L"trip");
         test::AnswerNextMessageBox(IDYES);
         Keys({}, VK_RETURN);
-        EXPECT_EQ(Contents(movie), "an earlier movie");
+        EXPECT_EQ(ReadAll(movie), "an earlier movie");
     });
     Keys({VK_CONTROL}, 'P');
     ASSERT_TRUE(wizardSeen);

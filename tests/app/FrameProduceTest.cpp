@@ -227,7 +227,7 @@ TEST_F(FrameProduce, ACancelPartWayLeavesNothingNewBehind) {
     EXPECT_TRUE(Progress()->ActionButton().IsWindowEnabled());
     EXPECT_EQ(Progress()->Progress().GetPos(), 0);
     EXPECT_EQ(FilesIn(folders.File("out")), std::vector<std::string>{"movie.mp4"});
-    EXPECT_EQ(Contents(path), "the earlier film");
+    EXPECT_EQ(ReadAll(path), "the earlier film");
 
     Progress()->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgProduceProcess::kActionId, BN_CLICKED), 0);
     test::PumpMessages();
@@ -419,7 +419,7 @@ TEST_F(FrameProduceUpload, EachServiceGetsTheFileAndTheWindowEndsAsItsAnswerSays
                 if (requests[i].Header("Content-Type") == "video/*" ||
                     requests[i].method == "PATCH")
                     sent += requests[i].body;
-            EXPECT_TRUE(sent == Contents(folders.File("out/movie.mp4"))) << sent.size();
+            EXPECT_TRUE(sent == ReadAll(folders.File("out/movie.mp4"))) << sent.size();
         }
         EXPECT_EQ(WideToUtf8(rf::test::SecretIn(log)), "");
         EXPECT_TRUE(Progress()->GetUploadSettings().authorizationCode.IsEmpty());

@@ -350,7 +350,7 @@ TEST_F(FrameProjectFlows, ATitledUnchangedProjectSavesWithoutADialog) {
     EXPECT_TRUE(frame->SaveProject(0));
     EXPECT_EQ(LastFileDialog(), nullptr);
     EXPECT_TRUE(Exists(path));
-    EXPECT_EQ(Contents(path), WriteProjectText(*Document(), 0, 0));
+    EXPECT_EQ(ReadAll(path), WriteProjectText(*Document(), 0, 0));
     EXPECT_EQ(SaveFolderOption(), Wide(folders.File("projects")));
     // "AutoSaveEnable" is on: the auto-save copy is written at once.
     EXPECT_TRUE(Exists(AutoSaveFileOf(*Document())));
@@ -483,11 +483,11 @@ TEST_F(FrameProjectFlows, AWriteIntoAReadOnlyFolderIsShownAndKeepsEverything) {
     EXPECT_EQ(Document()->IsNew(), 1);
     EXPECT_EQ(Document()->GetFilePath(), pathBefore);
     EXPECT_EQ(SaveFolderOption(), folderBefore);
-    EXPECT_EQ(Contents(AutoSaveFileOf(*Document())), "recovered work");
+    EXPECT_EQ(ReadAll(AutoSaveFileOf(*Document())), "recovered work");
     // The timer still runs: the next auto-save falls due as usual.
     test::AdvanceClock(60000);
     test::PumpMessages();
-    EXPECT_NE(Contents(AutoSaveFileOf(*Document())), "recovered work");
+    EXPECT_NE(ReadAll(AutoSaveFileOf(*Document())), "recovered work");
 }
 
 // --- the save question
@@ -890,18 +890,18 @@ TEST_F(FrameProjectFlows, AnImportedPackageOpensItsProjectOverTheFrame) {
 TEST_F(FrameProjectFlows, ThePackageCopyLeavesTheProjectAlone) {
     const std::string path = WriteProject("projects/own.rfpjx");
     ASSERT_TRUE(Open(path));
-    const std::string own = Contents(path);
+    const std::string own = ReadAll(path);
     Document()->SetModified(1);
     const std::string copy = folders.File("projects/.own.copy");
     ASSERT_TRUE(ZipSaveProjectCallback(Wide(copy)));
-    EXPECT_EQ(Contents(copy), WriteProjectText(*Document(), 1, 0));
-    EXPECT_EQ(Contents(path), own);
+    EXPECT_EQ(ReadAll(copy), WriteProjectText(*Document(), 1, 0));
+    EXPECT_EQ(ReadAll(path), own);
     EXPECT_EQ(Document()->IsModified(), 1);
     EXPECT_EQ(Document()->GetFilePath(), Wide(path));
     EXPECT_FALSE(ZipSaveProjectCallback(Wide(folders.File("missing/copy"))));
     ZipSaveCompleted(Wide(copy));
     EXPECT_FALSE(Exists(copy));
-    EXPECT_EQ(Contents(path), own);
+    EXPECT_EQ(ReadAll(path), own);
 }
 
 TEST_F(FrameProjectFlows, APackageExportedFromTheFileMenuImportsBackWithItsMedia) {
@@ -949,7 +949,7 @@ TEST_F(FrameProjectFlows, APackageExportedFromTheFileMenuImportsBackWithItsMedia
     const CMediaInfoManager* bin = Document()->GetMediaInfoManager();
     ASSERT_EQ(bin->GetCount(), 1);
     EXPECT_EQ(bin->GetAt(0)->GetPath(), Wide(folders.File("out/clip.wav")));
-    EXPECT_EQ(Contents(folders.File("out/clip.wav")), "sound");
+    EXPECT_EQ(ReadAll(folders.File("out/clip.wav")), "sound");
     EXPECT_EQ(Title(), L"Kestra Reelforge 4 - film.rfpjx");
 }
 

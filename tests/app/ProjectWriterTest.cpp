@@ -63,7 +63,7 @@ protected:
 
 TEST_F(ProjectWriter, ASaveWritesTheProjectTextAndOnlyThenClearsTheFlags) {
     ASSERT_TRUE(WriteProjectFile(CString(path.c_str()), 0, 0));
-    EXPECT_EQ(Contents(path), WriteProjectText(document, 0, 0));
+    EXPECT_EQ(ReadAll(path), WriteProjectText(document, 0, 0));
     EXPECT_EQ(document.IsNew(), 0);
     EXPECT_EQ(document.IsModified(), 0);
     EXPECT_EQ(Posts(), 1);
@@ -100,7 +100,7 @@ TEST_F(ProjectWriter, ReplacingAFileKeepsItsMode) {
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(Contents(path), WriteProjectText(document, 0, 0));
+    EXPECT_EQ(ReadAll(path), WriteProjectText(document, 0, 0));
 }
 
 TEST_F(ProjectWriter, AFailedSaveLeavesTheOldFileAndTheFlags) {
@@ -141,7 +141,7 @@ TEST_F(ProjectWriter, AFailedSaveLeavesTheOldFileAndTheFlags) {
             EXPECT_EQ(RunChildServing(arguments), 0) << "the helper saw the save succeed";
         }
         if (c.oldFileStays) {
-            EXPECT_EQ(Contents(c.path), old);
+            EXPECT_EQ(ReadAll(c.path), old);
         }
         const std::string folder = std::filesystem::path(c.path).parent_path();
         if (!std::filesystem::is_directory(folder))

@@ -25,16 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ZipPackage : public WindowTest {
 protected:
@@ -337,14 +329,14 @@ TEST_F(ZipPackage, AnExistingPackageIsReplacedOnlyOnYes) {
     TypeZipPathAndAccept(Wide(zip));
     boxes.Answer(IDNO);
     EXPECT_EQ(ExportProjectAsZip(nullptr), ZipExportResult::kCancelled);
-    EXPECT_EQ(ReadFile(zip), "previous");
+    EXPECT_EQ(ReadAll(zip), "previous");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0],
               "This file already exists:\n" + zip + "\n\nDo you want to overwrite it?");
     TypeZipPathAndAccept(Wide(zip));
     boxes.Answer(IDYES);
     EXPECT_EQ(ExportProjectAsZip(nullptr), ZipExportResult::kExported);
-    EXPECT_NE(ReadFile(zip), "previous");
+    EXPECT_NE(ReadAll(zip), "previous");
 }
 
 TEST_F(ZipPackage, AFailedPackIsShownAndLeavesNoCopy) {
@@ -398,10 +390,10 @@ TEST_F(ZipPackage, ARoundTripIntoAnEmptyFolderOpensAnEqualProjectWhoseMediaPlay)
     const ZipImportResult result = UnpackZippedProject(Wide(zip), Wide(target));
     ASSERT_TRUE(result.unpacked);
     EXPECT_EQ(result.projectPath, Wide(target + "/Untitled.rfpjx"));
-    EXPECT_TRUE(ReadFile(target + "/clip.mp4") == ReadFile(Here("media/clip.mp4")));
+    EXPECT_TRUE(ReadAll(target + "/clip.mp4") == ReadAll(Here("media/clip.mp4")));
 
     CTDocument opened;
-    ASSERT_EQ(LoadProjectText(ReadFile(target + "/Untitled.rfpjx"), opened, nullptr, nullptr,
+    ASSERT_EQ(LoadProjectText(ReadAll(target + "/Untitled.rfpjx"), opened, nullptr, nullptr,
                               result.projectPath),
               ProjectLoadResult::kLoaded);
     EXPECT_EQ(WriteProjectText(opened, 1, 0), WriteProjectText(*document, 1, 0));
@@ -463,10 +455,10 @@ TEST_F(ZipPackage, AFileOfAnEntrysNameInTheFolderIsReplacedOnlyOnYes) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], "This file already exists:\n" + Here("target/p.rfpjx") +
                                   "\n\nDo you want to overwrite it?");
-    EXPECT_EQ(ReadFile(Here("target/p.rfpjx")), "mine");
+    EXPECT_EQ(ReadAll(Here("target/p.rfpjx")), "mine");
     boxes.Answer(IDYES);
     EXPECT_TRUE(UnpackZippedProject(Wide(zip), Wide(Here("target"))).unpacked);
-    EXPECT_EQ(ReadFile(Here("target/p.rfpjx")), "{\"from\":\"package\"}");
+    EXPECT_EQ(ReadAll(Here("target/p.rfpjx")), "{\"from\":\"package\"}");
 }
 
 } // namespace
