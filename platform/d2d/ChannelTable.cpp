@@ -249,26 +249,9 @@ const ChannelTable::AlphaRow& ChannelTable::RowOf(BYTE alpha) const {
 }
 
 UINT32 ChannelTable::TransparentPixel() const {
-    std::call_once(m_transparentMade, [this] {
-        BYTE pixel[4] = {};
-        if (m_kernel) {
-            std::vector<BYTE> bytes(kRow);
-            std::vector<float> floats(kRow);
-            RunKernel(m_kernel, m_constants, 0, 1, bytes.data(), floats.data());
-            std::memcpy(pixel, bytes.data(), 4);
-        } else {
-            const UINT32 first = m_first->TransparentPixel();
-            std::memcpy(pixel, &first, 4);
-            if (first == 0) {
-                const UINT32 second = m_second->TransparentPixel();
-                std::memcpy(pixel, &second, 4);
-            } else {
-                m_second->ApplyBgra8PixelByPixel(pixel, 1, pixel);
-            }
-        }
-        std::memcpy(&m_transparent, pixel, 4);
-    });
-    return m_transparent;
+    UINT32 pixel;
+    std::memcpy(&pixel, RowOf(0).bytes, 4);
+    return pixel;
 }
 
 void ChannelTable::ApplyBgra8PixelByPixel(const BYTE* in, LONG count, BYTE* out) const {
