@@ -130,13 +130,15 @@ RF_TABLE_AVX2 bool LeadsTransparent(const BYTE* in) {
     return _mm256_testz_si256(v, v);
 }
 
-// Eight pixels of transparent black a step, stored as the one output they all have. Returns the
-// pixels done.
+// Eight pixels of transparent black a step, stored as the one output they all have; the first
+// eight are known to be transparent. Returns the pixels done.
 RF_TABLE_AVX2 LONG ApplyTransparentAvx2(UINT32 pixel, const BYTE* in, LONG count, BYTE* out) {
     const __m256i value = _mm256_set1_epi32(int(pixel));
     LONG i = 0;
-    for (; i + 8 <= count && LeadsTransparent(in + 4 * i); i += 8)
+    do {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), value);
+        i += 8;
+    } while (i + 8 <= count && LeadsTransparent(in + 4 * i));
     return i;
 }
 #endif
