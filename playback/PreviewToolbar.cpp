@@ -29,7 +29,7 @@ CString FormatPreviewTime(double seconds) {
     return text;
 }
 
-CPreviewToolbar::CPreviewToolbar(double durationSeconds) : m_durationSeconds(durationSeconds) {
+CPreviewToolbar::CPreviewToolbar(double durationSeconds) {
     m_durationText = L"/" + FormatPreviewTime(durationSeconds);
     m_font = CUITheme::FontTahoma15;
 }

@@ -84,7 +84,6 @@ private:
     CFont* m_font = nullptr;
     CPreviewStatic m_timeText;
     int m_fullScreen = 0;
-    [[maybe_unused]] double m_durationSeconds = 0;
     CPreviewProgress m_progress;
     CRoundButton m_btnPlay;
     CRoundButton m_btnPause;

@@ -130,13 +130,15 @@ RF_TABLE_AVX2 bool LeadsTransparent(const BYTE* in) {
     return _mm256_testz_si256(v, v);
 }
 
-// Eight pixels of transparent black a step, stored as the one output they all have. Returns the
-// pixels done.
+// Eight pixels of transparent black a step, stored as the one output they all have; the first
+// eight are known to be transparent. Returns the pixels done.
 RF_TABLE_AVX2 LONG ApplyTransparentAvx2(UINT32 pixel, const BYTE* in, LONG count, BYTE* out) {
     const __m256i value = _mm256_set1_epi32(int(pixel));
     LONG i = 0;
-    for (; i + 8 <= count && LeadsTransparent(in + 4 * i); i += 8)
+    do {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), value);
+        i += 8;
+    } while (i + 8 <= count && LeadsTransparent(in + 4 * i));
     return i;
 }
 #endif
@@ -249,26 +251,9 @@ const ChannelTable::AlphaRow& ChannelTable::RowOf(BYTE alpha) const {
 }
 
 UINT32 ChannelTable::TransparentPixel() const {
-    std::call_once(m_transparentMade, [this] {
-        BYTE pixel[4] = {};
-        if (m_kernel) {
-            std::vector<BYTE> bytes(kRow);
-            std::vector<float> floats(kRow);
-            RunKernel(m_kernel, m_constants, 0, 1, bytes.data(), floats.data());
-            std::memcpy(pixel, bytes.data(), 4);
-        } else {
-            const UINT32 first = m_first->TransparentPixel();
-            std::memcpy(pixel, &first, 4);
-            if (first == 0) {
-                const UINT32 second = m_second->TransparentPixel();
-                std::memcpy(pixel, &second, 4);
-            } else {
-                m_second->ApplyBgra8PixelByPixel(pixel, 1, pixel);
-            }
-        }
-        std::memcpy(&m_transparent, pixel, 4);
-    });
-    return m_transparent;
+    UINT32 pixel;
+    std::memcpy(&pixel, RowOf(0).bytes, 4);
+    return pixel;
 }
 
 void ChannelTable::ApplyBgra8PixelByPixel(const BYTE* in, LONG count, BYTE* out) const {

@@ -56,8 +56,8 @@ private:
         return alpha == 255 ? m_opaqueFloats.data() : RowOf(alpha).floats;
     }
     const AlphaRow& RowOf(BYTE alpha) const;
-    // The output for transparent black, made without the other alphas' rows: a layer drawn
-    // over part of its frame is mostly that.
+    // The output for transparent black, entry 0 of its row: a layer drawn over part of its
+    // frame is mostly that.
     UINT32 TransparentPixel() const;
     // Row alpha of a table of two: second's entries for the bytes first stores.
     void ComposeRow(BYTE alpha, BYTE* bytes, float* floats) const;
@@ -73,8 +73,6 @@ private:
     std::vector<BYTE> m_nibbles;
     bool m_channelsAlike = false;
 
-    mutable std::once_flag m_transparentMade;
-    mutable UINT32 m_transparent = 0;
     // Rows below full alpha once made (read without the lock), owned by m_made.
     mutable std::array<std::atomic<const AlphaRow*>, 255> m_rows{};
     mutable std::mutex m_rowsMutex;

@@ -376,8 +376,8 @@ public:
     // A node or an effect input that several node inputs read is rendered once per rendering
     // of the graph and kept for its other readers.
     void RenderSource(const Source& s, FloatImage& out, int depth) {
-        Entry* e = s.kind == Source::Node ? Find(s.node) : nullptr;
-        if (s.kind != Source::EffectInput && (!e || depth >= kMaxDepth))
+        Entry* e;
+        if (!Renderable(s, depth, &e))
             return out.Clear();
         const Shared shared = SharedSource(s, e);
         if (shared.readers < 2)
@@ -391,8 +391,8 @@ public:
     // keeps for this source's other readers (made now when none covers rect yet), alive until
     // the graph's rendering ends; null when the source has one reader.
     const FloatImage* BorrowSource(const Source& s, const RectL& rect, int depth) {
-        Entry* e = s.kind == Source::Node ? Find(s.node) : nullptr;
-        if (s.kind != Source::EffectInput && (!e || depth >= kMaxDepth))
+        Entry* e;
+        if (!Renderable(s, depth, &e))
             return nullptr;
         const Shared shared = SharedSource(s, e);
         if (shared.readers < 2)
@@ -408,6 +408,12 @@ private:
     static constexpr int kMaxDepth = 64; // a graph deeper than this has a cycle
     struct Entry;
     class NodeMemo;
+    // The node a source names (null for an effect input); false when the source has nothing to
+    // render: a node missing from the graph, or one past the depth limit.
+    bool Renderable(const Source& s, int depth, Entry** e) {
+        *e = s.kind == Source::Node ? Find(s.node) : nullptr;
+        return s.kind == Source::EffectInput || (*e && depth < kMaxDepth);
+    }
     // How a source is shared within the graph's rendering on this thread.
     struct Shared {
         NodeMemo* memo = nullptr;

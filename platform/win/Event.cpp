@@ -35,8 +35,6 @@ BOOL SetState(HANDLE handle, bool signalled) {
         if (signalled)
             event->NotifyWaiters();
     }
-    if (signalled)
-        CWaitableObject::NotifyStateChanged();
     return TRUE;
 }
 

@@ -110,6 +110,5 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) 
     }
     if (previousCount)
         *previousCount = previous;
-    CWaitableObject::NotifyStateChanged();
     return TRUE;
 }

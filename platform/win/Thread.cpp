@@ -63,7 +63,6 @@ void RunThread(const std::shared_ptr<CThreadObject>& thread, const std::function
         thread->Finish(exitCode);
         thread->NotifyWaiters();
     }
-    CWaitableObject::NotifyStateChanged();
 }
 
 HANDLE StartThread(std::function<DWORD()> body, bool suspended, DWORD* threadId) {

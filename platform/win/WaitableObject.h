@@ -23,10 +23,10 @@ public:
     virtual std::chrono::nanoseconds SignalTime() const { return std::chrono::nanoseconds::max(); }
 
     static std::unique_lock<std::mutex> LockState();
-    // Signalled whenever some object's state changed; a thread made suspended waits on it
-    // for its start (waits for objects have their own, see Registration).
+    // A thread made suspended waits on it for its start (waits for objects have their own,
+    // see Registration).
     static std::condition_variable& StateChanged();
-    // Call after changing an object's state under LockState (with or without the lock held).
+    // Call after resuming a thread under LockState (with or without the lock held).
     static void NotifyStateChanged();
 
     // With the state lock held: the threads waiting for this object (Register) test their

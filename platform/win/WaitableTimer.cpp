@@ -61,10 +61,9 @@ BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG period, v
     {
         auto lock = CWaitableObject::LockState();
         object->Arm(due);
+        // Its waiters recompute when to wake.
         object->NotifyWaiters();
     }
-    // Waiters recompute when to wake.
-    CWaitableObject::NotifyStateChanged();
     return TRUE;
 }
 
