@@ -112,6 +112,10 @@ struct RowBuffers {
     std::vector<double> whiteClip;
 };
 
+// The rows that take one of the vector rows: a camera half or an output half alone whose other
+// steps are off.
+enum class VectorRow { None, Camera, Output };
+
 } // namespace
 
 // Everything the row worker reads: the per-call switches, amounts, tables, masks and images.
@@ -170,7 +174,9 @@ struct RenderColorPass {
     const std::uint16_t* cameraCurve = nullptr;
     double cameraToWorking[3][4] = {};
     float workingToOutput[3][3] = {};
-    // The vector rows' composed tables (ComposeVectorTables), empty where not used.
+    // The vector row every band takes and its composed tables (ComposeVectorTables), chosen
+    // once so that the bands and the tables agree; the tables are empty where not used.
+    VectorRow vector = VectorRow::None;
     std::vector<std::uint16_t> cameraTail, outputTail;
     std::vector<float> outputHead;
     std::array<double, 256> darkening{};
@@ -528,10 +534,6 @@ bool ReportRow(const RenderColorPass& pass, int regionRow) {
     return false;
 }
 
-// The rows that take one of the vector rows: a camera half or an output half alone whose other
-// steps are off.
-enum class VectorRow { None, Camera, Output };
-
 VectorRow ChooseVectorRow(const RenderColorPass& pass) {
     if (!RawDevelopVectorRows())
         return VectorRow::None;
@@ -546,11 +548,11 @@ VectorRow ChooseVectorRow(const RenderColorPass& pass) {
     return VectorRow::None;
 }
 
-void RunVectorRow(const RenderColorPass& pass, VectorRow vector, int sourceRow, int regionRow) {
+void RunVectorRow(const RenderColorPass& pass, int sourceRow, int regionRow) {
     const WORD* src = reinterpret_cast<const WORD*>(pass.source->GetRow(sourceRow)) +
                       4 * std::size_t(pass.region.left);
     WORD* dst = reinterpret_cast<WORD*>(pass.destination->GetRow(regionRow));
-    if (vector == VectorRow::Camera) {
+    if (pass.vector == VectorRow::Camera) {
         rawrows::CameraRow t;
         for (int c = 0; c < 4; ++c)
             t.exposure[c] = pass.exposure[c];
@@ -570,14 +572,14 @@ void RunVectorRow(const RenderColorPass& pass, VectorRow vector, int sourceRow, 
 // The vector rows' chains of tables composed once for the pass, one lookup per channel where
 // the general rows make two or three.
 void ComposeVectorTables(RenderColorPass& pass) {
-    const VectorRow vector = ChooseVectorRow(pass);
-    if (vector == VectorRow::Camera) {
+    pass.vector = ChooseVectorRow(pass);
+    if (pass.vector == VectorRow::Camera) {
         const std::int32_t* encode = pass.legacyCurve ? nullptr : pass.workingEncode;
         if (encode || pass.cameraCurve) {
             pass.cameraTail.resize(3 * std::size_t(kLevels));
             rawrows::ComposeCameraTail(encode, pass.cameraCurve, pass.cameraTail.data());
         }
-    } else if (vector == VectorRow::Output) {
+    } else if (pass.vector == VectorRow::Output) {
         pass.outputHead.resize(3 * std::size_t(kLevels));
         rawrows::ComposeOutputHead(pass.toneCurves, pass.contrast ? pass.globalContrast : nullptr,
                                    pass.workingDecode, pass.outputHead.data());
@@ -591,14 +593,13 @@ void ComposeVectorTables(RenderColorPass& pass) {
 } // namespace
 
 void CDevelopProcessor::RenderColorRows(const RenderColorPass& pass, int first, int last) {
-    const VectorRow vector = ChooseVectorRow(pass);
-    RowBuffers b(vector == VectorRow::None ? pass.width : 0);
+    RowBuffers b(pass.vector == VectorRow::None ? pass.width : 0);
     for (int j = first; j < last; ++j) {
         if (pass.cancelled.load(std::memory_order_relaxed) != 0 || !ReportRow(pass, j))
             return;
         const int sourceRow = SourceRowOfRegionRow(pass.region, pass.imageHeight, j);
-        if (vector != VectorRow::None) {
-            RunVectorRow(pass, vector, sourceRow, j);
+        if (pass.vector != VectorRow::None) {
+            RunVectorRow(pass, sourceRow, j);
             pass.rowsDone.fetch_add(1, std::memory_order_relaxed);
             continue;
         }

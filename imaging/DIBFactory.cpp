@@ -4,6 +4,7 @@
 #include "imaging/PixelFormat.h"
 #include "imaging/PixelMemory.h"
 #include "platform/win/DebugOutput.h"
+#include "platform/win/ParallelRows.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -203,18 +204,25 @@ CDIBPtr CDIBFactory::Duplicate(const CDIBPtr& source) {
     const CDIB& src = source.Deref();
     const BOOL gray16 = (src.IsGray() && src.Is16BitPerChannel()) ? TRUE : FALSE;
     CDIBPtr copy;
+    // The copy in bands on the row pool: a whole picture copied on one thread held up every other.
     if (src.GetBitCount() == 32) {
         copy = GetDIB(src.GetWidth(), src.GetHeight(), 32, src.GetPaletteSize(), src.GetPalette(),
                       nullptr, gray16, 0);
         if (!copy)
             return CDIBPtr();
-        for (int y = 0; y < src.GetHeight(); ++y)
-            std::memcpy(copy->GetRow(y), src.GetRow(y), src.GetStride());
+        const CDIB& dst = copy.Deref();
+        rfpar::ForEach(0, src.GetHeight(), 64,
+                       [&](int y) { std::memcpy(dst.GetRow(y), src.GetRow(y), src.GetStride()); });
     } else {
         PixelMemoryPtr pixels(AllocatePixelMemory(src.GetImageSize()));
         if (!pixels)
             return CDIBPtr();
-        std::memcpy(pixels.get(), src.GetBits(), src.GetImageSize());
+        BYTE* to = pixels.get();
+        const BYTE* from = src.GetBits();
+        rfpar::ForRanges(std::size_t(0), std::size_t(src.GetImageSize()), std::size_t(1) << 20,
+                         [&](std::size_t first, std::size_t last) {
+                             std::memcpy(to + first, from + first, last - first);
+                         });
         copy = GetDIB(src.GetWidth(), src.GetHeight(), src.GetBitCount(), src.GetPaletteSize(),
                       src.GetPalette(), pixels.get(), gray16, 0);
         if (!copy)

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -56,24 +55,12 @@ CDIBPtr NewPlane(int width, int height, int bits) {
     return factory->GetDIB(width, height, 16, 0, nullptr, nullptr, TRUE, 0);
 }
 
-// As the factory's Duplicate, with the rows copied on the row pool: a whole plane copied on one
-// thread held up every other.
 CDIBPtr CopyOfPlane(const CDIBPtr& plane) {
     const std::shared_ptr<CDIBFactory> factory = GetDIBFactory();
-    const CDIB& src = plane.Deref();
-    if (!factory || !IsOutputSizeAllowed(src.GetWidth(), src.GetHeight(), src.GetBitCount()))
+    if (!factory ||
+        !IsOutputSizeAllowed(plane->GetWidth(), plane->GetHeight(), plane->GetBitCount()))
         return CDIBPtr();
-    const BOOL gray16 = src.IsGray() && src.Is16BitPerChannel() ? TRUE : FALSE;
-    CDIBPtr copy = factory->GetDIB(src.GetWidth(), src.GetHeight(), src.GetBitCount(),
-                                   src.GetPaletteSize(), src.GetPalette(), nullptr, gray16, 0);
-    if (!copy)
-        return copy;
-    const CDIB& dst = copy.Deref();
-    const std::size_t rowBytes = std::size_t(std::min(src.GetStride(), dst.GetStride()));
-    rfpar::ForEach(0, src.GetHeight(), 64,
-                   [&](int y) { std::memcpy(dst.GetRow(y), src.GetRow(y), rowBytes); });
-    copy->AddProcessingFlags(src.GetProcessingFlags());
-    return copy;
+    return factory->Duplicate(plane);
 }
 
 template <class T>

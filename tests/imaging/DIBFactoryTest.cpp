@@ -117,12 +117,17 @@ TEST_F(DIBFactoryTest, OverMemoryOfRegisteredPixelsSharesThem) {
 
 TEST_F(DIBFactoryTest, DuplicateCopiesPixelsTableAndFlags) {
     RGBQUAD table[2] = {{1, 2, 3, 0}, {9, 8, 7, 0}};
-    for (int bits : {1, 24, 32}) {
-        SCOPED_TRACE(bits);
-        CDIBPtr source = factory->GetDIB(5, 3, bits, bits == 1 ? 2 : 0, bits == 1 ? table : nullptr,
-                                         nullptr, FALSE, 0x4);
+    // Small pictures, and pictures large enough to be copied in several bands.
+    const struct {
+        int bits, width, height;
+    } cases[] = {{1, 5, 3}, {24, 5, 3}, {32, 5, 3}, {24, 1100, 1000}, {32, 16, 300}};
+    for (const auto& c : cases) {
+        const int bits = c.bits;
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << c.width << " x " << c.height);
+        CDIBPtr source = factory->GetDIB(c.width, c.height, bits, bits == 1 ? 2 : 0,
+                                         bits == 1 ? table : nullptr, nullptr, FALSE, 0x4);
         for (UINT i = 0; i < source->GetImageSize(); ++i)
-            source->GetBits()[i] = static_cast<BYTE>(i * 7);
+            source->GetBits()[i] = static_cast<BYTE>(i * 7 + i / 253); // no 256-byte period
         CDIBPtr copy = factory->Duplicate(source);
         ASSERT_TRUE(copy.Get());
         EXPECT_NE(copy->GetBits(), source->GetBits());
