@@ -11,10 +11,12 @@
 #include "platform/win/Module.h"
 #include "platform/win/Paths.h"
 
+#include <QtGlobal>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +26,34 @@ constexpr wchar_t kModuleName[] = L"WebViewModule.so";
 void LogFromModule(const char* text) {
     LogError("web", "%s", text);
 }
+
+// While it lives, Qt's two warnings that the engine was loaded after the application object are
+// dropped: that is what the module is for, and the engine sets up its shared GL then.
+class QuietLateEngineStart {
+public:
+    QuietLateEngineStart() : m_previous(qInstallMessageHandler(&Filter)) {
+        s_previous = m_previous;
+    }
+    ~QuietLateEngineStart() { qInstallMessageHandler(m_previous); }
+    QuietLateEngineStart(const QuietLateEngineStart&) = delete;
+    QuietLateEngineStart& operator=(const QuietLateEngineStart&) = delete;
+
+private:
+    static void Filter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        const std::string line = text.toStdString();
+        for (const std::string_view late : {"Qt WebEngine seems to be initialized from a plugin",
+                                            "Attribute Qt::AA_ShareOpenGLContexts must be set"})
+            if (line.rfind(late, 0) == 0)
+                return;
+        if (s_previous)
+            s_previous(type, context, text);
+        else
+            qt_message_output(type, context, text);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    QtMessageHandler m_previous;
+};
 
 // The module, loaded once for the process and never unloaded (its browsers' code lives there).
 class WebViewModule {
@@ -41,6 +71,7 @@ public:
 
 private:
     void Load() {
+        const QuietLateEngineStart quiet;
         const std::string file = ModuleFileFor(kModuleName, GetProgramFolder());
         void* handle = file.empty() ? nullptr : dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
@@ -97,7 +128,11 @@ std::unique_ptr<IWebBrowser> CreateEmbeddedWebBrowser(HWND host, const WebBrowse
         WebBrowserFailure() = L"the web view's module is missing or damaged in the program folder";
         return nullptr;
     }
-    std::unique_ptr<IWebBrowser> browser(create(widget, &options, events, &LogFromModule));
+    std::unique_ptr<IWebBrowser> browser;
+    {
+        const QuietLateEngineStart quiet;
+        browser.reset(create(widget, &options, events, &LogFromModule));
+    }
     if (!browser)
         WebBrowserFailure() = L"the web view could not be started";
     return browser;
