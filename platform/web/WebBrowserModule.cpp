@@ -11,6 +11,7 @@
 #include "platform/win/Module.h"
 #include "platform/win/Paths.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <cstdlib>
 #include <dlfcn.h>
