@@ -115,9 +115,8 @@ CMediaFrameCacheManager::CMediaFrameCacheManager(QorVE::IQorVideoEngine* engine)
 
 CMediaFrameCacheManager::CMediaFrameCacheManager(QorVE::IQorVideoEngine* engine,
                                                  const CFrameCacheBudget& budget)
-    : m_engine(engine), m_budget(budget.bytes), m_capacity(budget.buckets) {
-    m_map.reserve(std::size_t(std::max(budget.buckets, 0)));
-}
+    : m_engine(engine), m_budget(budget.bytes), m_buckets(std::size_t(std::max(budget.buckets, 0))),
+      m_capacity(budget.buckets) {}
 
 CMediaFrameCacheManager::~CMediaFrameCacheManager() {
     RemoveAll();
@@ -165,6 +164,8 @@ bool CMediaFrameCacheManager::Insert(const CFrameKey& key, const CDIBPtr& frame)
         const std::size_t room = std::size_t(std::max(m_capacity, 0));
         if (m_order.size() >= room)
             EvictOldestLocked(m_order.size() + 1 - std::max<std::size_t>(room, 1));
+        if (m_map.empty() && m_map.bucket_count() < m_buckets)
+            m_map.reserve(m_buckets);
         m_order.push_back(CMediaFrameCacheItem{key, frame});
         try {
             m_map.emplace(key.packed, std::prev(m_order.end()));
@@ -190,6 +191,11 @@ void CMediaFrameCacheManager::SetCapacity(int frames) {
 int CMediaFrameCacheManager::GetCapacity() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_capacity;
+}
+
+std::size_t CMediaFrameCacheManager::GetBucketCount() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_map.bucket_count();
 }
 
 int CMediaFrameCacheManager::GetCount() const {

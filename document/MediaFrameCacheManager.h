@@ -68,6 +68,10 @@ public:
     void SetCapacity(int frames);
     int GetCapacity() const;
     int GetCount() const;
+    // The hash table's slots: none until the first frame is stored, then at least the
+    // budget's bucket count (a table of 143,719 slots is over a megabyte, and most caches of a
+    // session never hold a frame).
+    std::size_t GetBucketCount() const;
     // Frees every item (their frame handles dropped).
     void RemoveAll();
 
@@ -98,6 +102,7 @@ private:
     // packed key, so that lookups are hashed and eviction is constant-time.
     Order m_order;
     std::unordered_map<std::int64_t, Order::iterator> m_map;
+    const std::size_t m_buckets;
     int m_capacity;
     SIZE m_frameBox{512, 512};
 };

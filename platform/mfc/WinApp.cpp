@@ -136,9 +136,9 @@ BOOL AfxWinInit(int argc, char** argv) {
         app.argv.push_back(a.data());
     app.argv.push_back(nullptr);
     app.argc = static_cast<int>(app.args.size());
-    // An embedded web view shares the window layer's GL contexts, which must be asked for
-    // before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL contexts asked for here: the application would make its global one at once,
+    // starting GL (software GL on most machines) in every program. The web view module sets
+    // them up the first time a page is shown (platform/web).
     app.qt = std::make_unique<QApplication>(app.argc, app.argv.data());
     // Qt takes the locale from the environment; numbers in files must not follow it.
     std::setlocale(LC_NUMERIC, "C");

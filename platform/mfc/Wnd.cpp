@@ -41,16 +41,23 @@ QRect WidgetGeometryFor(CWnd* wnd) {
     return r;
 }
 
+QImage BlankSurface(QSize size) {
+    QImage surface(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    surface.fill(0);
+    return surface;
+}
+
+// A window's surface is made the first time something draws into it or reads it (SurfaceOf):
+// many windows are made hidden (dialog pages, other modes' panels) and some are never drawn.
+// One not made yet stays so; it is made at the window's size then.
 void ResizeSurface(WndState& s, QSize size) {
-    if (s.surface.size() == size)
+    if (s.surface.isNull() || s.surface.size() == size)
         return;
-    QImage next(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    next.fill(0);
-    if (!s.surface.isNull()) {
-        QPainter p(&next);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, s.surface);
-    }
+    QImage next = BlankSurface(size);
+    QPainter p(&next);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, s.surface);
+    p.end();
     s.surface = std::move(next);
 }
 
@@ -296,7 +303,13 @@ void OnWidgetShown(CWnd* wnd) {
 
 QImage* SurfaceOf(HWND hwnd) {
     CWnd* wnd = LookupWindow(hwnd);
-    return wnd ? &WndAccess::State(wnd).surface : nullptr;
+    if (!wnd)
+        return nullptr;
+    WndState& s = WndAccess::State(wnd);
+    if (s.surface.isNull())
+        s.surface = BlankSurface(
+            QSize(s.windowRect.right - s.windowRect.left, s.windowRect.bottom - s.windowRect.top));
+    return &s.surface;
 }
 
 void ShowSurface(HWND hwnd) {

@@ -59,6 +59,16 @@ CFrameKey Key(int id, int seconds = 0, int frames = 0) {
     return MakeFrameKey(id, CTimeStamp(seconds, frames));
 }
 
+TEST(FrameCacheBudget, TheHashTableIsMadeWithTheFirstFrameAtTheBudgetsBucketCount) {
+    CMediaFrameCacheManager cache(nullptr, CFrameCacheBudget{1e6, 35933});
+    EXPECT_LT(cache.GetBucketCount(), 100u) << "nothing stored yet";
+    ASSERT_TRUE(cache.Insert(Key(1), SmallFrame()));
+    EXPECT_GE(cache.GetBucketCount(), 35933u);
+    CDIBPtr out;
+    EXPECT_TRUE(cache.GetFrame(Key(1), out, 1));
+    EXPECT_EQ(cache.GetCount(), 1);
+}
+
 class FrameCacheOrderTest : public ::testing::Test {
 protected:
     // Keys 1 .. n, each with a frame of its own.

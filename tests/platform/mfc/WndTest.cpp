@@ -426,6 +426,37 @@ TEST_F(WindowTest, ALockedWindowAndItsChildrenPaintOnlyWhenTheLockGoes) {
     other.UnlockWindowUpdate();
 }
 
+TEST_F(WindowTest, AWindowMakesItsSurfaceWhenFirstDrawnAndKeepsWhatWasDrawnAcrossAResize) {
+    RecordingWnd hidden;
+    ASSERT_TRUE(hidden.CreatePopup(kRect, CS_DBLCLKS, WS_POPUP));
+    RecordingWnd child;
+    ASSERT_TRUE(child.CreateEx(0, AfxRegisterWndClass(0, nullptr, CreateSolidBrush(RGB(0, 128, 0))),
+                               L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 50, 50}, &hidden, 1));
+    hidden.MoveWindow(0, 0, 120, 90);
+    test::PumpMessages();
+    const auto surface = [](CWnd& w) -> const QImage& {
+        return detail::WndAccess::State(&w).surface;
+    };
+    EXPECT_TRUE(surface(hidden).isNull()) << "never drawn";
+    EXPECT_TRUE(surface(child).isNull()) << "its parent never shown";
+
+    CDC* dc = hidden.GetDC();
+    ASSERT_NE(dc, nullptr);
+    dc->FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
+    hidden.ReleaseDC(dc);
+    ASSERT_FALSE(surface(hidden).isNull());
+    EXPECT_EQ(surface(hidden).size(), QSize(120, 90));
+    hidden.MoveWindow(0, 0, 160, 100);
+    EXPECT_EQ(surface(hidden).size(), QSize(160, 100));
+    EXPECT_EQ(surface(hidden).pixel(5, 5), 0xFFFF0000u) << "kept across the resize";
+    EXPECT_TRUE(surface(child).isNull());
+
+    hidden.ShowWindow(SW_SHOW);
+    hidden.UpdateWindow();
+    EXPECT_EQ(test::WindowPixel(child.m_hWnd, 5, 5), 0xFF008000u) << "painted once shown";
+    EXPECT_EQ(surface(child).size(), QSize(50, 50));
+}
+
 TEST_F(WindowTest, ClassBackgroundErasesWhenThePaintHandlerDoesNot) {
     RecordingWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0, nullptr, CreateSolidBrush(RGB(0, 128, 0))),

@@ -5,10 +5,12 @@
 #include "tests/platform/mfc/Harness.h"
 #include "tests/platform/mfc/RecordingWnd.h"
 
+#include <QOpenGLContext>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 #include <map>
 #include <netinet/in.h>
@@ -135,7 +137,38 @@ protected:
     RecordingWnd parent;
 };
 
+bool EngineLoaded() {
+    void* engine = ::dlopen("libQt6WebEngineCore.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (engine)
+        ::dlclose(engine);
+    return engine != nullptr;
+}
+
+// Its own suite, so its own process: nothing has made a browser before it. First in the file
+// for a run of the whole program.
+class WebEngineOnFirstUseTest : public EmbeddedWebBrowserTest {};
+
 } // namespace
+
+TEST_F(WebEngineOnFirstUseTest,
+       NeitherTheEngineNorSharedGlStartBeforeTheFirstBrowserThatShowsItsPage) {
+    EXPECT_FALSE(EngineLoaded());
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+    const std::map<std::string, std::string> pages = {
+        {"/", "<html><head><title>first page</title></head><body>x</body></html>"}};
+    PageServer server(pages);
+    RecordingView view(0, nullptr);
+    ASSERT_TRUE(view.Create(parent.GetSafeHwnd(), SW_SHOW));
+    ASSERT_TRUE(view.HasBrowser()) << "the web view module did not load (see the log)";
+    EXPECT_TRUE(EngineLoaded());
+    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    CWnd::FromHandle(view.GetHostWindow())->MoveWindow(0, 0, 400, 300);
+    view.Navigate(server.Url("/").c_str());
+    ASSERT_TRUE(WaitFor([&] { return !view.completed.empty(); }));
+    EXPECT_EQ(view.completed.front(), server.Url("/"));
+    ASSERT_TRUE(WaitFor([&] { return !view.titles.empty(); }));
+    EXPECT_EQ(view.titles.back(), L"first page");
+}
 
 TEST_F(EmbeddedWebBrowserTest, RefusesAHostThatIsNoWindow) {
     struct Quiet : IWebBrowserEvents {

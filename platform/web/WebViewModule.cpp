@@ -1,9 +1,7 @@
-#include "platform/mfc/detail/WindowTable.h"
-#include "platform/mfc/detail/WndAccess.h"
-#include "platform/mfc/detail/WndState.h"
-#include "platform/mfc/detail/WndWidget.h"
-#include "platform/web/WebBrowser.h"
-#include "platform/win/Log.h"
+// The web view module: the browser over Qt WebEngine, loaded by the program the first time it
+// shows a web page (WebBrowserModule.cpp), so that the engine and the GL it starts cost nothing
+// until then. It links none of our libraries: the host widget and the log come from the loader.
+#include "platform/web/detail/WebViewModule.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -15,8 +13,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-#include <cstdlib>
-#include <unistd.h>
+#include <cstdarg>
+#include <cstdio>
 
 namespace {
 
@@ -24,15 +22,18 @@ std::wstring Wide(const QString& s) {
     return s.toStdWString();
 }
 
-// The engine's own sandbox cannot start for the super-user and ends the process instead; that
-// case is refused here with its cause.
-bool SandboxCanStart() {
-    if (::geteuid() != 0)
-        return true;
-    if (const char* off = std::getenv("QTWEBENGINE_DISABLE_SANDBOX"); off && *off && *off != '0')
-        return true;
-    const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    return flags && std::string(flags).find("--no-sandbox") != std::string::npos;
+WebViewLogFunction g_log = nullptr;
+
+void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogError(const char* format, ...) {
+    if (!g_log)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_log(text);
 }
 
 // A page asked for a new window: its first navigation is reported as a new-window request and
@@ -127,8 +128,7 @@ public:
                          [this](const QString& url) { m_events->OnStatusTextChange(Wide(url)); });
         QObject::connect(m_page, &QWebEnginePage::renderProcessTerminated, m_view,
                          [](QWebEnginePage::RenderProcessTerminationStatus, int code) {
-                             LogError("web", "the page's render process ended (exit code %d)",
-                                      code);
+                             LogError("the page's render process ended (exit code %d)", code);
                          });
         m_frame->setGeometry(0, 0, host->width(), host->height());
         m_frame->show();
@@ -178,26 +178,22 @@ private:
 
 } // namespace
 
-std::unique_ptr<IWebBrowser> CreateEmbeddedWebBrowser(HWND host, const WebBrowserOptions& options,
-                                                      IWebBrowserEvents* events) {
-    CWnd* window = rf::mfc::detail::LookupWindow(host);
-    if (!window || !events) {
-        LogError("web", "embedded browser: %s", !window ? "the host is not a window" : "no events");
-        WebBrowserFailure() = L"the web view has no window to show its page in";
+// The engine's own set-up of the GL context its views share, which a program that links the
+// engine runs when its application object starts; the window layer does not ask for shared
+// contexts, so that GL starts here, with the first page.
+namespace QtWebEngineCore {
+void initialize();
+}
+
+extern "C" IWebBrowser* RfWebViewCreate(QWidget* host, const WebBrowserOptions* options,
+                                        IWebBrowserEvents* events, WebViewLogFunction log) {
+    g_log = log;
+    if (!host || !options || !events)
         return nullptr;
-    }
-    QWidget* widget = rf::mfc::detail::WndAccess::State(window).widget;
-    if (!widget) {
-        LogError("web", "embedded browser: the host window has no surface");
-        WebBrowserFailure() = L"the web view has no window to show its page in";
-        return nullptr;
-    }
-    if (!SandboxCanStart()) {
-        LogError("web", "embedded browser: the engine's sandbox cannot start for the super-user; "
-                        "set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without");
-        WebBrowserFailure() = L"the web view's sandbox cannot start for the super-user (with "
-                              L"QTWEBENGINE_DISABLE_SANDBOX=1 it runs without)";
-        return nullptr;
-    }
-    return std::make_unique<EmbeddedWebBrowser>(widget, options, events);
+    static const bool started = [] {
+        QtWebEngineCore::initialize();
+        return true;
+    }();
+    (void)started;
+    return new EmbeddedWebBrowser(host, *options, events);
 }
