@@ -1,5 +1,7 @@
 // A production of stacked clips decodes no layer under a picture that hides it, and the file is
 // the one produced with every layer decoded.
+#include "canvas/RFLayerRenderer.h"
+#include "canvas/RFMultiLayerManager.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
 #include "engine/MediaSample.h"
@@ -192,6 +194,51 @@ TEST_F(ProduceOcclusionTest, APictureNotKnownToBeOpaqueHidesNothing) {
     EXPECT_EQ(
         HidesLayersBelowCallback(frames.get(), 2, QorVE::TimeStampFromSeconds(0.1, 30), nullptr), 0)
         << "before the top clip begins";
+}
+
+// A frame whose lower layers the engine did not decode leaves their scene layers without a
+// frame; a frame that shows them again gives them one.
+TEST_F(ProduceOcclusionTest, LayersTheEngineDidNotDecodeHoldNoFrame) {
+    BuildStack({"", 100, 0, 1.f, true});
+    const auto frames = MakeProduceFrameContext(CopyTimeline(*document));
+    ASSERT_TRUE(frames);
+    const std::shared_ptr<CRFMultiLayerManager> scene = frames->renderer->GetScene();
+    ASSERT_TRUE(scene);
+    std::vector<EngineRef<QorVE::impl::PictureSample>> pictures;
+    for (int i = 0; i < 3; ++i) {
+        pictures.push_back(QorVE::impl::PictureSample::Create(320, 240));
+        ASSERT_TRUE(pictures.back());
+        pictures.back()->SetOpaque(true);
+    }
+    const CTimeStamp t(0, 20);
+    const auto held = [&](int group) {
+        return bool(
+            scene->GetLayerImage(LayerAddress::Make(group, scene->IndexOfGroupLayerAt(group, t))));
+    };
+    const auto compose = [&](bool lowerDecoded) {
+        QorVE::EngineFrameSetRecord record;
+        for (int i = 0; i < 3; ++i)
+            record.images.push_back(lowerDecoded || i == 2 ? pictures[std::size_t(i)].Get()
+                                                           : nullptr);
+        record.masks.assign(3, nullptr);
+        record.time = QorVE::TimeStampFromSeconds(20 / 30.0, 30);
+        record.hiddenBelow = lowerDecoded ? 0 : 2;
+        QorVE::QorVEMediaSample* raw = nullptr;
+        INT32 w = 0, h = 0;
+        EXPECT_EQ(ComposeProduceFrameCallback(QorVE::kEngineModelMain, &raw, &record, &w, &h,
+                                              frames.get()),
+                  0);
+        EngineRef<QorVE::QorVEMediaSample> frame(raw, kAdopt);
+        EXPECT_TRUE(frame);
+    };
+    compose(/*lowerDecoded=*/true);
+    EXPECT_TRUE(held(0) && held(1) && held(2));
+    compose(/*lowerDecoded=*/false);
+    EXPECT_FALSE(held(0));
+    EXPECT_FALSE(held(1));
+    EXPECT_TRUE(held(2));
+    compose(/*lowerDecoded=*/true);
+    EXPECT_TRUE(held(0) && held(1) && held(2));
 }
 
 } // namespace
