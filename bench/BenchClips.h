@@ -18,9 +18,10 @@ struct BenchClips {
     // Empty when a clip could not be written (why says so).
     std::vector<std::string> paths;
 
-    // One clip of the given length per tone.
+    // One clip of the given length per tone (silent clips, one a tone, without sound).
     BenchClips(const char* prefix, int seconds, const std::vector<double>& tones,
-               rf::testmedia::Picture picture = rf::testmedia::Picture::FrameNumber) {
+               rf::testmedia::Picture picture = rf::testmedia::Picture::FrameNumber,
+               bool withSound = true) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data())) {
@@ -36,6 +37,7 @@ struct BenchClips {
         spec.keyFrameInterval = 60;
         spec.sampleRate = 44100;
         spec.picture = picture;
+        spec.withSound = withSound;
         if (picture == rf::testmedia::Picture::Detail)
             spec.videoBitRate = 8000000;
         for (std::size_t n = 0; n < tones.size(); ++n) {

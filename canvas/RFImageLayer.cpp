@@ -153,9 +153,13 @@ D2D1_MATRIX_4X4_F CRFImageLayer::GetCoverMatrix(SIZE outputSize, const CTimeStam
 }
 
 LayerRenderState CRFImageLayer::GetRenderState(SIZE outputSize, const CTimeStamp& time) const {
+    return GetRenderStateFor(DisplayImageSize(), outputSize, time);
+}
+
+LayerRenderState CRFImageLayer::GetRenderStateFor(SIZE image, SIZE outputSize,
+                                                  const CTimeStamp& time) const {
     const CPropertyController* controller = Controller();
     const std::shared_ptr<CImageProperty> property = GetImagePropertyAt(time);
-    const SIZE image = DisplayImageSize();
     if (!controller || !property || image.cx == 0 || image.cy == 0)
         return {};
     const std::shared_ptr<CImageProperty> moved = controller->ApplyBehaviorAt(property, time);
@@ -285,11 +289,10 @@ int CRFOverlayLayer::GetBlendMode() const {
     return item ? item->GetBlendMode() : 0;
 }
 
-float CRFOverlayLayer::EffectiveZoom() const {
+float CRFOverlayLayer::EffectiveZoom(SIZE image) const {
     float zoom = m_zoomDenominator == 0
                      ? 1.0f
                      : static_cast<float>(m_zoomNumerator) / static_cast<float>(m_zoomDenominator);
-    const SIZE image = DisplayImageSize();
     const bool mediaKnown = m_mediaSize.cx != 0 || m_mediaSize.cy != 0;
     if (image.cx > 0 && image.cy > 0 && mediaKnown &&
         (m_mediaSize.cx != image.cx || m_mediaSize.cy != image.cy)) {
@@ -300,7 +303,11 @@ float CRFOverlayLayer::EffectiveZoom() const {
 }
 
 D2D1_MATRIX_4X4_F CRFOverlayLayer::GetTransformMatrix(SIZE, const CTimeStamp&) const {
-    const float zoom = EffectiveZoom();
+    return TransformFor(DisplayImageSize());
+}
+
+D2D1_MATRIX_4X4_F CRFOverlayLayer::TransformFor(SIZE image) const {
+    const float zoom = EffectiveZoom(image);
     const D2D1_MATRIX_4X4_F scale = Scale4x4(zoom, zoom, 1.0f);
     const D2D1_MATRIX_4X4_F move =
         Translation4x4(static_cast<float>(m_offset.x), static_cast<float>(m_offset.y), 0.0f);
@@ -309,10 +316,9 @@ D2D1_MATRIX_4X4_F CRFOverlayLayer::GetTransformMatrix(SIZE, const CTimeStamp&) c
     return result;
 }
 
-LayerRenderState CRFOverlayLayer::GetRenderState(SIZE outputSize, const CTimeStamp& time) const {
+LayerRenderState CRFOverlayLayer::GetRenderStateFor(SIZE image, SIZE, const CTimeStamp&) const {
     LayerRenderState state;
-    state.matrix = GetTransformMatrix(outputSize, time);
-    const SIZE image = DisplayImageSize();
+    state.matrix = TransformFor(image);
     state.crop = RECT{0, 0, image.cx, image.cy};
     return state;
 }

@@ -25,7 +25,10 @@ public:
     // The transform at the scale at which the cropped picture covers the output's diagonal at
     // any rotation.
     D2D1_MATRIX_4X4_F GetCoverMatrix(SIZE outputSize, const CTimeStamp& time) const override;
-    LayerRenderState GetRenderState(SIZE outputSize, const CTimeStamp& time) const override;
+    // Both kinds' state for the picture they show.
+    LayerRenderState GetRenderState(SIZE outputSize, const CTimeStamp& time) const final;
+    LayerRenderState GetRenderStateFor(SIZE image, SIZE outputSize,
+                                       const CTimeStamp& time) const override;
     std::shared_ptr<CTransitionProperty> GetInTransition() const override;
     std::shared_ptr<CTransitionProperty> GetOutTransition() const override;
     std::vector<std::shared_ptr<CPropertyLayer>> GetFilterLayers() const override;
@@ -82,7 +85,8 @@ public:
     int GetOpacityAt(const CTimeStamp&) const override { return 100; }
     // Scale by the zoom (corrected for a frame of another size than the media), then the offset.
     D2D1_MATRIX_4X4_F GetTransformMatrix(SIZE outputSize, const CTimeStamp& time) const override;
-    LayerRenderState GetRenderState(SIZE outputSize, const CTimeStamp& time) const override;
+    LayerRenderState GetRenderStateFor(SIZE image, SIZE outputSize,
+                                       const CTimeStamp& time) const override;
     std::shared_ptr<CTransitionProperty> GetInTransition() const override { return {}; }
     std::shared_ptr<CTransitionProperty> GetOutTransition() const override { return {}; }
     CString GetName() const override { return L"OverlayLayer"; }
@@ -92,7 +96,9 @@ public:
     void SetOffset(POINT offset, SIZE canvasSize) override;
 
 private:
-    float EffectiveZoom() const;
+    // The zoom for a picture of that size.
+    float EffectiveZoom(SIZE image) const;
+    D2D1_MATRIX_4X4_F TransformFor(SIZE image) const;
 
     SIZE m_mediaSize{0, 0};
     int m_zoomNumerator = 1;

@@ -92,6 +92,10 @@ LayerRenderState CRFLayer::GetRenderState(SIZE, const CTimeStamp&) const {
     return {};
 }
 
+LayerRenderState CRFLayer::GetRenderStateFor(SIZE, SIZE, const CTimeStamp&) const {
+    return {};
+}
+
 std::shared_ptr<CTransitionProperty> CRFLayer::GetInTransition() const {
     return {};
 }

@@ -64,6 +64,9 @@ public:
     virtual D2D1_MATRIX_4X4_F GetTransformMatrix(SIZE outputSize, const CTimeStamp& time) const;
     virtual D2D1_MATRIX_4X4_F GetCoverMatrix(SIZE outputSize, const CTimeStamp& time) const;
     virtual LayerRenderState GetRenderState(SIZE outputSize, const CTimeStamp& time) const;
+    // The render state the layer would have with a picture of that size in place of its own.
+    virtual LayerRenderState GetRenderStateFor(SIZE image, SIZE outputSize,
+                                               const CTimeStamp& time) const;
     virtual std::shared_ptr<CTransitionProperty> GetInTransition() const;
     virtual std::shared_ptr<CTransitionProperty> GetOutTransition() const;
     virtual std::vector<std::shared_ptr<CPropertyLayer>> GetFilterLayers() const;

@@ -132,6 +132,33 @@ Footprint FootprintOf(const D2D1_MATRIX_4X4_F& m, const RECT& crop) {
     return out;
 }
 
+// The group's layer at the time when its frame pixels follow from its picture's place alone;
+// None for captions, annotations, filters and transitions, which may draw beyond it, and for a
+// hidden group or one without a layer then.
+LayerAddress PlainLayerAt(CRFMultiLayerManager& scene, int group, const CTimeStamp& time) {
+    if (!scene.IsGroupVisible(group))
+        return LayerAddress::None();
+    const int index = scene.IndexOfGroupLayerAt(group, time);
+    if (index < 0)
+        return LayerAddress::None();
+    const LayerAddress address = LayerAddress::Make(group, index);
+    if (!scene.IsLayerActiveAt(address, time) || scene.IsTextLayer(address) ||
+        scene.IsAnnotationLayer(address))
+        return LayerAddress::None();
+    CTransitionProperty* transition = nullptr;
+    if ((scene.GetActiveTransition(address, transition, time) && transition) ||
+        !scene.GetActiveFiltersAt(address, time).empty())
+        return LayerAddress::None();
+    return address;
+}
+
+// Source-over of an opaque picture at full opacity leaves nothing of what lies below.
+bool LetsNothingThrough(CRFMultiLayerManager& scene, LayerAddress address,
+                        const LayerRenderState& state, bool opaque) {
+    return state.opacity >= 100 && opaque && scene.GetLayerBlendMode(address) == 0 &&
+           !scene.GetLayerSecondImage(address);
+}
+
 } // namespace
 
 // --- compose helpers --------------------------------------------------------------------------
@@ -306,20 +333,9 @@ std::vector<char> CRFLayerRenderer::FindUnseenGroups(const FrameRequest& request
     const D2D1_MATRIX_4X4_F placement = ViewPlacement(request.scale, request.offset);
     PixelBox covered; // the largest area an opaque picture above covers whole
     for (int group = groups - 1; group >= 0; --group) {
-        if (!scene.IsGroupVisible(group))
-            continue;
-        const int index = scene.IndexOfGroupLayerAt(group, request.time);
-        if (index < 0)
-            continue;
-        const LayerAddress address = LayerAddress::Make(group, index);
-        // Captions, annotations, filters and transitions may draw beyond the picture's place:
-        // those layers are always drawn and hide nothing.
-        if (!scene.IsLayerActiveAt(address, request.time) || scene.IsTextLayer(address) ||
-            scene.IsAnnotationLayer(address) || !scene.HasLayerFrame(address))
-            continue;
-        CTransitionProperty* transition = nullptr;
-        if ((scene.GetActiveTransition(address, transition, request.time) && transition) ||
-            !scene.GetActiveFiltersAt(address, request.time).empty())
+        // Layers that may draw beyond their picture's place are always drawn and hide nothing.
+        const LayerAddress address = PlainLayerAt(scene, group, request.time);
+        if (address == LayerAddress::None() || !scene.HasLayerFrame(address))
             continue;
         const CDIBPtr image = scene.GetLayerImage(address);
         if (!image)
@@ -334,15 +350,41 @@ std::vector<char> CRFLayerRenderer::FindUnseenGroups(const FrameRequest& request
             unseen[std::size_t(group)] = 1;
             continue;
         }
-        // Source-over of an opaque picture at full opacity leaves nothing of what lies below.
-        if (state.opacity >= 100 && image->KnownOpaque() && scene.GetLayerBlendMode(address) == 0 &&
-            !scene.GetLayerSecondImage(address)) {
+        if (LetsNothingThrough(scene, address, state, image->KnownOpaque())) {
             const PixelBox whole = footprint.inner.Cut(frame);
             if (whole.Area() > covered.Area())
                 covered = whole;
         }
     }
     return unseen;
+}
+
+bool CRFLayerRenderer::HidesGroupsBelow(int group, const CTimeStamp& time, SIZE canvasSize,
+                                        SIZE picture, bool opaque) const {
+    const std::shared_ptr<CRFMultiLayerManager> scene = m_scene;
+    if (!scene)
+        return false;
+    const LayerAddress address = PlainLayerAt(*scene, group, time);
+    if (address == LayerAddress::None())
+        return false;
+    // The scene draws a still from its own decode, not the engine's picture.
+    CCriticalSectionLock lock(scene->GetLock());
+    if (const std::shared_ptr<CRFLayer> layer = scene->GetLayerAt(address);
+        layer && layer->IsStillImageLayer()) {
+        const CDIBPtr own = scene->GetLayerImage(address);
+        if (!own)
+            return false;
+        picture = own->GetSize();
+        opaque = own->KnownOpaque();
+    }
+    if (picture.cx < 1 || picture.cy < 1)
+        return false;
+    const LayerRenderState state =
+        scene->GetLayerRenderStateFor(address, picture, canvasSize, time);
+    const Footprint footprint = FootprintOf(state.matrix, state.crop);
+    const PixelBox frame{0, 0, canvasSize.cx, canvasSize.cy};
+    return footprint.known && !frame.Empty() && frame.Within(footprint.inner) &&
+           LetsNothingThrough(*scene, address, state, opaque);
 }
 
 void CRFLayerRenderer::DrawGroupLayer(const FrameRequest& request, int group,

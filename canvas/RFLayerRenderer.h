@@ -88,6 +88,15 @@ public:
                      POINT canvasOffset, float viewScale, SIZE canvasSize, const CTimeStamp& time,
                      int watermark);
 
+    // Whether the group's layer at the time, given a picture of that size (opaque or not) in
+    // place of its own, would hide every group below it in a frame of the canvas's size drawn at
+    // scale 1 from the canvas origin: true only where that is certain (an upright picture at
+    // full opacity with the plain blend, no mask, filter or transition, whose surely set pixels
+    // take in the whole frame). A still image's layer is judged by the picture it keeps. May be
+    // called on any thread while frames are drawn (it reads the scene under its lock).
+    bool HidesGroupsBelow(int group, const CTimeStamp& time, SIZE canvasSize, SIZE picture,
+                          bool opaque) const;
+
     // The request of the last RenderFrame call; false before the first.
     bool GetLastRequest(FrameComposeRequest& request) const;
     // A frame composed elsewhere for this scene's state: the next RenderFrame whose request is

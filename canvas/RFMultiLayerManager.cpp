@@ -228,6 +228,15 @@ void CRFMultiLayerManager::SetLayerImages(CDIBPtr image, CDIBPtr secondImage, in
     secondImage.Reset();
 }
 
+void CRFMultiLayerManager::DropLayerImages(int group, const CTimeStamp& time) {
+    CCriticalSectionLock lock(m_lock);
+    const std::shared_ptr<CRFLayer> layer = GetGroupLayerAt(group, time);
+    if (layer && !layer->IsStillImageLayer()) {
+        layer->SetImage({}, /*awaitingFrame=*/1, 0);
+        layer->SetSecondImage({}, 0);
+    }
+}
+
 CString CRFMultiLayerManager::MakeUniqueLayerName() {
     CCriticalSectionLock lock(m_lock);
     m_largestLayerNumber = ScanLargestLayerNumber();
@@ -433,6 +442,14 @@ LayerRenderState CRFMultiLayerManager::GetLayerRenderState(LayerAddress address,
     CCriticalSectionLock lock(m_lock);
     const std::shared_ptr<CRFLayer> layer = LayerAtLocked(address);
     return layer ? layer->GetRenderState(outputSize, time) : LayerRenderState{};
+}
+
+LayerRenderState CRFMultiLayerManager::GetLayerRenderStateFor(LayerAddress address, SIZE image,
+                                                              SIZE outputSize,
+                                                              const CTimeStamp& time) {
+    CCriticalSectionLock lock(m_lock);
+    const std::shared_ptr<CRFLayer> layer = LayerAtLocked(address);
+    return layer ? layer->GetRenderStateFor(image, outputSize, time) : LayerRenderState{};
 }
 
 int CRFMultiLayerManager::HasLayerFrame(LayerAddress address) {

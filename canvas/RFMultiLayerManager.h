@@ -56,6 +56,9 @@ public:
     // The new frame (and second image) for the group's layer that covers the time; a still
     // image's layer keeps its own picture. Takes the handles: they are released in every case.
     void SetLayerImages(CDIBPtr image, CDIBPtr secondImage, int group, const CTimeStamp& time);
+    // The group's layer that covers the time lets its frame and second image go and waits for
+    // a new frame, as before its first; a still image's layer keeps its own picture.
+    void DropLayerImages(int group, const CTimeStamp& time);
     // "Reelforge Layer N" with N one above the largest number a layer name carries.
     CString MakeUniqueLayerName();
 
@@ -93,6 +96,9 @@ public:
                                           const CTimeStamp& time);
     LayerRenderState GetLayerRenderState(LayerAddress address, SIZE outputSize,
                                          const CTimeStamp& time);
+    // As GetLayerRenderState with a picture of that size in place of the layer's own.
+    LayerRenderState GetLayerRenderStateFor(LayerAddress address, SIZE image, SIZE outputSize,
+                                            const CTimeStamp& time);
     int HasLayerFrame(LayerAddress address);
     int IsTextLayer(LayerAddress address);
     int IsOverlayLayer(LayerAddress address);

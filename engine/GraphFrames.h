@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,6 +32,13 @@ enum class GraphKind { Preview, Produce };
 // the cores beyond one per layer out among the layers.
 int CellDecoderThreads(GraphKind kind, size_t layers, int cores);
 
+// Whether the picture of layer `layer` at timeline second `seconds` hides every layer below it
+// in the composed frame, true only where that is certain; asked first with no picture (could
+// the layer hide them, given an opaque picture that fills the frame?), then with the decoded
+// picture. Runs on the graph's decoding thread.
+using HidesBelowTest =
+    std::function<bool(size_t layer, double seconds, const QorVEMediaSample* picture)>;
+
 // The most bytes of pictures a graph decodes ahead (at least one frame set is always ahead).
 inline constexpr size_t kGraphAheadBytes = size_t{256} << 20;
 
@@ -38,9 +46,12 @@ class GraphFrames {
 public:
     // Each cell decodes on CellDecoderThreads(kind, layers, usable cores) threads; a produce's
     // pictures keep their decoded planes for the encoder. At most `ahead` frame sets, and no
-    // more than aheadBytes of their pictures, are decoded ahead.
+    // more than aheadBytes of their pictures, are decoded ahead. With a hides-below test the
+    // layers are decoded from the top down: under a layer whose picture hides them, the layers
+    // below are not decoded for that frame (their readers are let go) and have no picture.
     GraphFrames(const std::vector<LayerSpec>& layers, PictureSize box, double frameRate,
-                double origin, size_t ahead, GraphKind kind, size_t aheadBytes = kGraphAheadBytes);
+                double origin, size_t ahead, GraphKind kind, size_t aheadBytes = kGraphAheadBytes,
+                HidesBelowTest hidesBelow = {});
     GraphFrames(const GraphFrames&) = delete;
     GraphFrames& operator=(const GraphFrames&) = delete;
     ~GraphFrames();
@@ -52,8 +63,9 @@ public:
     // stops at its next picture. Does not block on decoding (it takes the lock only briefly).
     void Restart(int64_t first);
     // The pictures of every layer at frame n, in layer order. Blocks until frame n is decoded;
-    // asking for a frame behind the decoding restarts it from that frame.
-    std::vector<LayerPictures> Take(int64_t n);
+    // asking for a frame behind the decoding restarts it from that frame. *hiddenBelow (when
+    // given) receives the layer whose picture hides those below it, 0 when none is hidden.
+    std::vector<LayerPictures> Take(int64_t n, size_t* hiddenBelow = nullptr);
     // Pictures decoded and readers opened since the start (tests).
     uint64_t DecodedCount() const { return readers_.DecodedCount(); }
     uint64_t OpenedCount() const { return readers_.OpenedCount(); }
@@ -63,11 +75,18 @@ private:
         int64_t n = 0;
         std::vector<LayerPictures> pictures;
         size_t bytes = 0;
+        size_t hiddenBelow = 0;
     };
 
     void Run();
     // False when a Restart or the destructor came first.
     bool Decode(int64_t n, unsigned generation, FrameSet& out);
+    // The highest layer below `top` that may hide the layers below it at second t; top when
+    // none may.
+    size_t PossibleHider(const std::vector<LayerRequest>& wanted, size_t top, double t) const;
+    // Runs the decodes from `first` on of the readers' plan into pictures; false when stale.
+    bool DecodePlanned(size_t first, unsigned generation,
+                       std::vector<ComPtr<PictureSample>>& pictures);
     bool Stale(unsigned generation) const;
     bool RoomAhead() const; // caller holds mutex_
 
@@ -76,6 +95,7 @@ private:
     const std::vector<LayerSpec> layers_;
     const size_t ahead_;
     const size_t aheadBytes_;
+    const HidesBelowTest hidesBelow_;
     SharedCellReaders readers_; // the decoding thread's alone
 
     std::mutex mutex_;

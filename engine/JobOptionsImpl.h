@@ -33,6 +33,7 @@ public:
     }
     void SetLayers(const std::vector<layer::QorVELayer*>& layers) override;
     void SetCompositionCallback(const options::QorVECompositionCallback& callback) override;
+    void SetOcclusionTest(const options::QorVEOcclusionTest& test) override { occlusion_ = test; }
 
     // Read by the transcoder.
     int jobKind_ = 0;
@@ -50,6 +51,7 @@ public:
     ComPtr<codecs::QorVEAudioStreamInfo> audio_;
     std::vector<ComPtr<layer::QorVELayer>> layers_;
     options::QorVECompositionCallback compose_{};
+    options::QorVEOcclusionTest occlusion_{};
 
     std::vector<layer::QorVELayer*> Layers() const;
     // Calls the release function once for a context the option owns.

@@ -143,12 +143,21 @@ SharedCellReaders::Reader& SharedCellReaders::ReaderFor(const ReaderKey& key, do
 }
 
 std::vector<int> SharedCellReaders::Plan(const std::vector<CellRequest>& requests) {
+    BeginFrame();
+    std::vector<int> out = PlanMore(requests);
+    LetGoUnused();
+    return out;
+}
+
+void SharedCellReaders::BeginFrame() {
     planned_.clear();
+    frameDecodes_.clear();
     for (auto& [key, readers] : readers_)
         for (auto& r : readers)
             r->used = false;
-    // A picture is the same for the same reader key and source second; a still has one.
-    std::map<std::pair<ReaderKey, double>, int> pictures;
+}
+
+std::vector<int> SharedCellReaders::PlanMore(const std::vector<CellRequest>& requests) {
     std::vector<int> out(requests.size(), -1);
     for (size_t i = 0; i < requests.size(); ++i) {
         const CellSpec* cell = requests[i].cell;
@@ -156,16 +165,20 @@ std::vector<int> SharedCellReaders::Plan(const std::vector<CellRequest>& request
             continue;
         ReaderKey key{cell->path, cell->kind == layer::kMediaKindStillImage, cell->rotation};
         const double source = key.still ? 0.0 : requests[i].source;
-        auto [at, added] = pictures.try_emplace({key, source}, static_cast<int>(planned_.size()));
+        auto [at, added] =
+            frameDecodes_.try_emplace({key, source}, static_cast<int>(planned_.size()));
         if (added)
             planned_.push_back({cell, requests[i].source, &ReaderFor(key, requests[i].source)});
         out[i] = at->second;
     }
+    return out;
+}
+
+void SharedCellReaders::LetGoUnused() {
     for (auto it = readers_.begin(); it != readers_.end();) {
         std::erase_if(it->second, [](const std::unique_ptr<Reader>& r) { return !r->used; });
         it = it->second.empty() ? readers_.erase(it) : std::next(it);
     }
-    return out;
 }
 
 ComPtr<PictureSample> SharedCellReaders::Decode(size_t i) {

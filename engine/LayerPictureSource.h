@@ -86,6 +86,12 @@ public:
     // Gives each request (one frame's) its decode: the index of a decode, -1 for a request
     // without a cell. Readers that no decode of this frame uses are let go.
     std::vector<int> Plan(const std::vector<CellRequest>& requests);
+    // Plan in steps, for a frame whose later requests depend on earlier pictures: BeginFrame,
+    // then PlanMore as often as needed (a request for a picture planned before shares its
+    // decode; new decodes take the next indexes), then LetGoUnused.
+    void BeginFrame();
+    std::vector<int> PlanMore(const std::vector<CellRequest>& requests);
+    void LetGoUnused();
     size_t PlannedCount() const { return planned_.size(); }
     // Runs decode i of the last Plan, opening its reader on first use.
     ComPtr<PictureSample> Decode(size_t i);
@@ -115,6 +121,9 @@ private:
     CellDecoding decoding_;
     std::map<ReaderKey, std::vector<std::unique_ptr<Reader>>> readers_;
     std::vector<Planned> planned_;
+    // The frame's decodes by picture: a picture is the same for the same reader key and source
+    // second; a still has one.
+    std::map<std::pair<ReaderKey, double>, int> frameDecodes_;
     std::atomic<uint64_t> decoded_{0};
     std::atomic<uint64_t> opened_{0};
 };

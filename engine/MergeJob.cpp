@@ -155,8 +155,21 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
     // An animated GIF goes over its frames twice: progress covers both passes.
     const int64_t steps = writer.TwoPasses() ? 2 * frames : frames;
     if (withVideo) {
-        GraphFrames graph(layers, composed, fps, begin, kFramesAhead, GraphKind::Produce);
         const int timeRate = std::max(1, static_cast<int>(std::lround(fps)));
+        // The frame set's time and the occlusion test's are one conversion of the same second.
+        const auto frameTime = [timeRate](double seconds) {
+            return TimeStampFromSeconds(seconds, timeRate);
+        };
+        HidesBelowTest hidesBelow;
+        if (option.occlusion_.hidesBelow && option.compose_.compose)
+            hidesBelow = [&option, frameTime](size_t layer, double seconds,
+                                              const QorVEMediaSample* picture) {
+                return option.occlusion_.hidesBelow(option.compose_.context,
+                                                    static_cast<INT32>(layer), frameTime(seconds),
+                                                    const_cast<QorVEMediaSample*>(picture)) != 0;
+            };
+        GraphFrames graph(layers, composed, fps, begin, kFramesAhead, GraphKind::Produce,
+                          kGraphAheadBytes, std::move(hidesBelow));
         // The sound up to the end of each frame follows that frame, on the encoder's thread,
         // so that the file interleaves as it did when one thread wrote both.
         EncoderThread encoder(
@@ -169,13 +182,15 @@ int RunMergeJob(const LayerMergeOption& option, QorVETranscoderCallback* callbac
         for (int64_t n = 0; n < frames; ++n) {
             if (!KeepGoing(callback))
                 return FinishJob(callback, kJobCancelled);
-            std::vector<LayerPictures> pictures = graph.Take(n);
+            size_t hiddenBelow = 0;
+            std::vector<LayerPictures> pictures = graph.Take(n, &hiddenBelow);
             EngineFrameSetRecord set;
             for (const LayerPictures& p : pictures) {
                 set.images.push_back(p.image.Get());
                 set.masks.push_back(p.mask.Get());
             }
-            set.time = TimeStampFromSeconds(graph.TimeOf(n), timeRate);
+            set.time = frameTime(graph.TimeOf(n));
+            set.hiddenBelow = static_cast<INT32>(hiddenBelow);
             ComPtr<QorVEMediaSample> frame;
             if (option.compose_.compose) {
                 QorVEMediaSample* out = nullptr;

@@ -47,6 +47,17 @@ struct QorVECompositionCallback {
 };
 static_assert(sizeof(QorVECompositionCallback) == 32);
 
+// Whether the picture of a layer (layers count from the bottom) hides every layer below it in
+// the frame composed at a time, so that those need not be decoded: nonzero only where that is
+// certain. Asked first with no picture (could the layer hide them, given an opaque picture that
+// fills the frame?), then with the decoded one. Called on the job's decoding thread, ahead of
+// that frame's composition, with the composition's context.
+using QorVEHidesBelowFunction = int (*)(void* context, INT32 layer, VETimeStamp time,
+                                        QorVEMediaSample* picture);
+struct QorVEOcclusionTest {
+    QorVEHidesBelowFunction hidesBelow = nullptr;
+};
+
 // A timeline produced into a file.
 class QorVELayerMergeOption : public IQorVEUnknown {
 public:
@@ -66,6 +77,8 @@ public:
     virtual void SetLayers(const std::vector<layer::QorVELayer*>& layers) = 0;
     // Takes over the context when owns is set.
     virtual void SetCompositionCallback(const QorVECompositionCallback& callback) = 0;
+    // Without one every layer is decoded for every frame.
+    virtual void SetOcclusionTest(const QorVEOcclusionTest& test) = 0;
 
 protected:
     ~QorVELayerMergeOption() = default;

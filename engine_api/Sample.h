@@ -71,6 +71,8 @@ struct EngineFrameSetRecord {
     std::vector<QorVEMediaSample*> images;
     std::vector<QorVEMediaSample*> masks;
     VETimeStamp time;
+    // The layers below this one were not decoded: the picture of this one hides them.
+    INT32 hiddenBelow = 0;
 };
 
 // A new zeroed picture of width x height at 32 bits per pixel with a pitch of exactly width x 4

@@ -276,6 +276,8 @@ std::unique_ptr<CProduceJob> PrepareProduceJob(const CTDocument& document,
     callback.release = ReleaseProduceFrameContext;
     // From here the context belongs to the merge option.
     option.SetCompositionCallback(callback);
+    // Layers under a picture that hides them are not decoded for that frame.
+    option.SetOcclusionTest({HidesLayersBelowCallback});
     return job;
 }
 

@@ -49,7 +49,18 @@ void SetProduceFrameImages(CRFMultiLayerManager& scene, const PreviewFrameSet& f
             scene.SetLayerImages(entry.image, entry.mask, entry.layer, frameSet.time);
 }
 
+void DropHiddenFrameImages(CRFMultiLayerManager& scene, int hiddenBelow, const CTimeStamp& time) {
+    for (int group = 0; group < hiddenBelow; ++group)
+        scene.DropLayerImages(group, time);
+}
+
 namespace {
+
+// The frame size a production composes: the canvas rounded up to even.
+SIZE ProduceOutputSize(const CTDocument& timeline) {
+    const CCanvasDimensionSettings& canvas = timeline.GetCanvasSettings();
+    return SIZE{(canvas.width + 1) & ~1, (canvas.height + 1) & ~1};
+}
 
 // The engine picture among the sources whose pixels lie at `pixels`, at the frame's size and
 // rows.
@@ -153,10 +164,11 @@ int ComposeProduceFrameCallback(int engineModel, QorVE::QorVEMediaSample** out,
         return -1;
     const PreviewFrameSet set = MakePreviewFrameSet(*frameSet);
     if (const std::shared_ptr<CRFMultiLayerManager> scene =
-            frameContext->renderer ? frameContext->renderer->GetScene() : nullptr)
+            frameContext->renderer ? frameContext->renderer->GetScene() : nullptr) {
         SetProduceFrameImages(*scene, set);
-    const CCanvasDimensionSettings& canvas = frameContext->timeline->GetCanvasSettings();
-    const SIZE output{(canvas.width + 1) & ~1, (canvas.height + 1) & ~1};
+        DropHiddenFrameImages(*scene, frameSet->hiddenBelow, set.time);
+    }
+    const SIZE output = ProduceOutputSize(*frameContext->timeline);
     if (!RenderProduceFrame(engineModel, *frameContext, output, set, out, frameSet))
         return -1;
     if (width)
@@ -164,6 +176,27 @@ int ComposeProduceFrameCallback(int engineModel, QorVE::QorVEMediaSample** out,
     if (height)
         *height = (*out)->Height();
     return 0;
+}
+
+int HidesLayersBelowCallback(void* context, INT32 layer, QorVE::VETimeStamp time,
+                             QorVE::QorVEMediaSample* picture) {
+    const auto* frameContext = static_cast<const ProduceFrameContext*>(context);
+    if (!frameContext || !frameContext->renderer || !frameContext->timeline)
+        return 0;
+    const SIZE output = ProduceOutputSize(*frameContext->timeline);
+    SIZE size = output;
+    bool opaque = true;
+    if (picture) {
+        // As the scene will hold it: only a 32-bit picture keeps the engine's opacity.
+        if (picture->Kind() != QorVE::kSampleKindPicture || picture->BitsPerPixel() != 32)
+            return 0;
+        size = SIZE{picture->Width(), picture->Height()};
+        opaque = picture->Opaque();
+    }
+    return frameContext->renderer->HidesGroupsBelow(layer, FromEngineTime(time), output, size,
+                                                    opaque)
+               ? 1
+               : 0;
 }
 
 void ReleaseProduceFrameContext(void* context, void*, void*, void*) {

@@ -599,3 +599,97 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OcclusionCase>& info) { return info.param.what; });
 
 } // namespace
+
+namespace {
+
+// A video clip in group 1 over one in group 0, asked whether a picture of its own would hide
+// the group below; where it would, the renderer given that picture draws nothing below it.
+struct HidesBelowCase {
+    const char* what;
+    SIZE picture;
+    bool opaque;
+    int opacity;
+    int blend;
+    float scale;
+    bool filtered;
+    bool still; // the top clip is a still that keeps its own (not known opaque) picture
+    bool hides;
+};
+
+class RendererHidesBelowTest : public RendererTest,
+                               public testing::WithParamInterface<HidesBelowCase> {};
+
+TEST_P(RendererHidesBelowTest, OnlyAnOpaquePlainPictureOverTheWholeFrameHidesTheGroupsBelow) {
+    const HidesBelowCase& c = GetParam();
+    Add(kLayerKindMovingImage, Clip(kElementVideo), 0, EnginePicture(kW, kH, kGreen, true));
+    auto top = Clip(c.still ? kElementImage : kElementVideo);
+    top->Image()->m_opacity = c.opacity;
+    top->Image()->m_transform.xscale = top->Image()->m_transform.yscale = c.scale;
+    top->Controller().SetBlendMode(c.blend);
+    if (c.filtered) {
+        auto blur = MakeBlur<0>(&top->Controller());
+        blur->SetRange(CTimeStamp(0, 0), CTimeStamp(10, 0));
+        top->Controller().AddLayerProperty(blur, -1);
+    }
+    Add(c.still ? kLayerKindImage : kLayerKindMovingImage, top, 1,
+        c.still ? MakeImage(c.picture.cx, c.picture.cy, kRed)
+                : EnginePicture(c.picture.cx, c.picture.cy, kRed, c.opaque));
+    const CTimeStamp t(1, 0);
+    EXPECT_EQ(renderer.HidesGroupsBelow(1, t, {kW, kH}, c.picture, c.opaque), c.hides);
+    // The bottom group has nothing below it to hide; the answer is the same for any time the
+    // top clip does not cover.
+    EXPECT_FALSE(renderer.HidesGroupsBelow(1, CTimeStamp(11, 0), {kW, kH}, c.picture, c.opaque));
+    if (!c.hides)
+        return;
+    // The renderer agrees: with that picture in place the group below costs no upload.
+    const std::size_t before = Uploads();
+    ASSERT_TRUE(Render(t));
+    const std::size_t withBelow = Uploads() - before;
+    scene->GetTrackGroup(0)->visible = 0;
+    ASSERT_TRUE(Render(t));
+    EXPECT_EQ(Uploads() - before - withBelow, withBelow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererHidesBelowTest,
+    testing::Values(
+        HidesBelowCase{"OpaqueOverTheWholeFrame",
+                       {kOcclusionW, kOcclusionH},
+                       true,
+                       100,
+                       0,
+                       1.f,
+                       false,
+                       false,
+                       true},
+        HidesBelowCase{
+            "NotKnownOpaque", {kOcclusionW, kOcclusionH}, false, 100, 0, 1.f, false, false, false},
+        HidesBelowCase{
+            "HalfOpacity", {kOcclusionW, kOcclusionH}, true, 50, 0, 1.f, false, false, false},
+        HidesBelowCase{
+            "Multiplied", {kOcclusionW, kOcclusionH}, true, 100, 2, 1.f, false, false, false},
+        HidesBelowCase{
+            "HalfSize", {kOcclusionW, kOcclusionH}, true, 100, 0, 0.5f, false, false, false},
+        HidesBelowCase{"SmallerPicture",
+                       {kOcclusionW / 2, kOcclusionH},
+                       true,
+                       100,
+                       0,
+                       1.f,
+                       false,
+                       false,
+                       false},
+        HidesBelowCase{
+            "Filtered", {kOcclusionW, kOcclusionH}, true, 100, 0, 1.f, true, false, false},
+        HidesBelowCase{"AStillJudgedByItsOwnPicture",
+                       {kOcclusionW, kOcclusionH},
+                       true,
+                       100,
+                       0,
+                       1.f,
+                       false,
+                       true,
+                       false}),
+    [](const testing::TestParamInfo<HidesBelowCase>& info) { return info.param.what; });
+
+} // namespace

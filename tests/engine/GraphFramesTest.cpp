@@ -8,7 +8,9 @@
 #include "tests/engine/MediaFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
@@ -179,5 +181,72 @@ TEST(GraphSoundSharingTest, ClipsPlayingTheSameSoundAtTheSameTimeShareOneReader)
         three.Mix(int64_t{frame} * kBlock, kBlock);
     EXPECT_EQ(three.OpenedCount(), 2u);
 }
+
+// Three layers of the file at in-points 0, 10 and 20 frames, over frames 0-29 of the graph; a
+// hides-below test names the layer that hides those below it in frames 8-19.
+struct OcclusionCase {
+    const char* what;
+    size_t hider;
+    bool pictureHides; // what the test answers once the hider's picture is decoded
+    size_t hidden;     // layers without a picture in frames 8-19
+};
+
+class GraphOcclusionTest : public testing::TestWithParam<OcclusionCase> {};
+
+TEST_P(GraphOcclusionTest, LayersUnderAHidingPictureAreNotDecodedAndReadOnAfterwards) {
+    const OcclusionCase& c = GetParam();
+    const auto& file = SharedMedia("mp4");
+    RF_REQUIRE_MEDIA(file);
+    constexpr int kFrames = 30, kFrom = 8, kTo = 20;
+    const int inPoints[] = {0, 10, 20};
+    std::vector<ComPtr<layer::QorVECell>> cells;
+    for (const int in : inPoints)
+        cells.push_back(
+            MakeCell({.path = file.path, .begin = 0, .duration = kFrames, .inPoint = in}));
+    const std::vector<impl::LayerSpec> layers = Layers(cells);
+    std::atomic<int> askedWithPicture{0};
+    const impl::HidesBelowTest hides = [&](size_t layer, double seconds,
+                                           const QorVEMediaSample* picture) {
+        const int n = static_cast<int>(std::lround(seconds * 30));
+        if (layer != c.hider || n < kFrom || n >= kTo)
+            return false;
+        if (!picture)
+            return true;
+        ++askedWithPicture;
+        return c.pictureHides;
+    };
+    uint64_t decoded = 0;
+    {
+        impl::GraphFrames graph(layers, {160, 120}, 30, 0, 2, impl::GraphKind::Produce,
+                                impl::kGraphAheadBytes, hides);
+        for (int n = 0; n < kFrames; ++n) {
+            SCOPED_TRACE(n);
+            size_t hiddenBelow = 99;
+            const std::vector<impl::LayerPictures> pictures = graph.Take(n, &hiddenBelow);
+            ASSERT_EQ(pictures.size(), 3u);
+            const bool covered = n >= kFrom && n < kTo;
+            EXPECT_EQ(hiddenBelow, covered ? c.hidden : 0u);
+            for (size_t i = 0; i < 3; ++i) {
+                const bool shown = !covered || i >= c.hidden;
+                ASSERT_EQ(bool(pictures[i].image), shown) << "layer " << i;
+                // Right after the hidden frames the readers seek to the frame they are at.
+                if (shown) {
+                    EXPECT_EQ(NumberOf(pictures[i].image.Get()), inPoints[i] + n) << "layer " << i;
+                }
+            }
+        }
+        decoded = graph.DecodedCount(); // the frames past 29 have no cells and decode nothing
+    }
+    const uint64_t covered = kTo - kFrom;
+    EXPECT_EQ(decoded, 3 * (kFrames - covered) + (3 - c.hidden) * covered);
+    EXPECT_EQ(askedWithPicture.load(), int(covered));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GraphOcclusionTest,
+    testing::Values(OcclusionCase{"TheTopPictureHidesBothBelow", 2, true, 2},
+                    OcclusionCase{"TheMiddlePictureHidesTheBottomOne", 1, true, 1},
+                    OcclusionCase{"APictureThatTurnsOutNotToHideLeavesAllDecoded", 2, false, 0}),
+    [](const testing::TestParamInfo<OcclusionCase>& info) { return info.param.what; });
 
 } // namespace

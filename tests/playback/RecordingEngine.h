@@ -244,12 +244,15 @@ public:
         log.Add("compose " + std::to_string(c.owns));
         callback = c;
     }
+    // Kept, not logged: the logged calls are the option's properties in interface order.
+    void SetOcclusionTest(const QorVE::options::QorVEOcclusionTest& t) override { occlusion = t; }
     ~MergeOption() {
         if (callback.release && callback.owns)
             callback.release(callback.context, nullptr, nullptr, nullptr);
     }
     Log& log;
     QorVE::options::QorVECompositionCallback callback;
+    QorVE::options::QorVEOcclusionTest occlusion;
 };
 
 #undef REC_UNKNOWN
