@@ -667,33 +667,9 @@ public:
         }
         FloatImage src(valid.Inflate(r, r));
         e.RenderInput(0, src);
-        // The pass along x goes into strips of kStrip values a row, each strip's rows one after
-        // another, and the pass down each strip reads them there: down a whole image's columns
-        // every tap would reach into another page and another row of memory. Blocks of kStrip
-        // values are the blocks the vector rows sum, so the sums are those of whole rows.
-        constexpr std::size_t kStrip = 64;
-        const std::size_t m = std::size_t(valid.Width()) * 4, taps = w.size();
-        const LONG strips = LONG((m + kStrip - 1) / kStrip);
-        const LONG midRows = valid.Height() + 2 * r;
-        FloatImage mid(RectL{0, 0, LONG(kStrip / 4), strips * midRows});
-        const auto stripAt = [&](LONG s, LONG row) { return mid.At(0, s * midRows + row); };
-        const auto width = [&](LONG s) { return std::min(kStrip, m - std::size_t(s) * kStrip); };
-        ForRows(valid.t - r, valid.b + r, [&](LONG y) {
-            const float* in = src.At(valid.l - r, y);
-            for (LONG s = 0; s < strips; ++s)
-                WeightedTaps(in + std::size_t(s) * kStrip, 4, w.data(), taps,
-                             stripAt(s, y - (valid.t - r)), width(s));
-        });
         if (!(valid == area))
             out.ClearOutside(valid);
-        const LONG run = 64;
-        const LONG runs = (valid.Height() + run - 1) / run;
-        rfpar::ForEach(LONG(0), strips * runs, LONG(1), [&](LONG part) {
-            const LONG s = part % strips, y0 = valid.t + (part / strips) * run;
-            for (LONG y = y0; y < std::min(valid.b, y0 + run); ++y)
-                WeightedTaps(stripAt(s, y - valid.t), LONG(kStrip), w.data(), taps,
-                             out.At(valid.l, y) + std::size_t(s) * kStrip, width(s));
-        });
+        BlurStrips(src, w, valid, out);
     }
 
     // Row by row: each row of the input is blurred along x once, into a ring of the rows the
@@ -761,6 +737,68 @@ public:
     }
 
 private:
+    // The blur of src (valid inflated by the radius) into valid of out, in column strips of
+    // kStrip values: each strip's rows are blurred along x into a ring of the rows its vertical
+    // taps need, which four output rows at a time then read while it is in the cache. Going
+    // down whole columns of a full-size intermediate instead, every output row read each of
+    // its taps' rows from beyond the first-level cache. The sums are those of WeightedTaps
+    // along x, then down.
+    static void BlurStrips(const FloatImage& src, const std::vector<float>& w, const RectL& valid,
+                           FloatImage& out) {
+        constexpr std::size_t kStrip = 256;
+        constexpr LONG kRows = 4;
+        const LONG r = LONG(w.size() / 2);
+        const std::size_t m = std::size_t(valid.Width()) * 4, taps = w.size();
+        const LONG strips = LONG((m + kStrip - 1) / kStrip);
+        const LONG height = valid.Height();
+        // Narrow areas are cut across as well, each piece blurring its 2r rows of margin again.
+        const LONG wanted = 4 * rfpar::ThreadCount();
+        const LONG runs =
+            strips >= wanted
+                ? 1
+                : std::clamp<LONG>((wanted + strips - 1) / strips, 1,
+                                   std::max<LONG>(1, height / std::max<LONG>(64, 2 * r)));
+        const LONG runRows = (height + runs - 1) / runs;
+        const LONG ringRows = LONG(taps) + kRows - 1;
+        // Rows a whole number of cache lines and one more apart: at a power of two, the ring's
+        // rows would all fall into a few sets of the first-level cache.
+        constexpr std::size_t kRingStride = kStrip + 16;
+        rfpar::ForRanges(LONG(0), strips * runs, LONG(1), [&](LONG firstPart, LONG lastPart) {
+            thread_local LineAlignedValues<float> kept;
+            float* const ring = kept.Take(std::size_t(ringRows) * kRingStride);
+            std::vector<const float*> rows(static_cast<std::size_t>(ringRows));
+            for (LONG part = firstPart; part < lastPart; ++part) {
+                const LONG s = part % strips;
+                const LONG y0 = valid.t + (part / strips) * runRows;
+                const LONG y1 = std::min(valid.b, y0 + runRows);
+                const std::size_t offset = std::size_t(s) * kStrip;
+                const std::size_t width = std::min(kStrip, m - offset);
+                const LONG first = y0 - r;
+                const auto slot = [&](LONG y) {
+                    return ring + std::size_t((y - first) % ringRows) * kRingStride;
+                };
+                LONG next = first;
+                for (LONG y = y0; y < y1;) {
+                    const LONG count = std::min(kRows, y1 - y);
+                    for (; next <= y + count - 1 + r; ++next)
+                        WeightedTaps(src.At(valid.l - r, next) + offset, 4, w.data(), taps,
+                                     slot(next), width);
+                    for (LONG i = 0; i < LONG(taps) + count - 1; ++i)
+                        rows[std::size_t(i)] = slot(y - r + i);
+                    float* outs[kRows] = {};
+                    for (LONG j = 0; j < count; ++j)
+                        outs[j] = out.At(valid.l, y + j) + offset;
+                    if (count == kRows)
+                        WeightedRows4(rows.data(), w.data(), taps, outs, width);
+                    else
+                        for (LONG j = 0; j < count; ++j)
+                            WeightedRows(rows.data() + j, w.data(), taps, outs[j], width);
+                    y += count;
+                }
+            }
+        });
+    }
+
     // RenderRows over an 8-bit bitmap in 16-bit fixed point.
     static bool RenderRowsFixed(const std::vector<float>& wf, const RectL& area, IRfBitmap& bits,
                                 const RectL& bounds, const RowSink& sink) {

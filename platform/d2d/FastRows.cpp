@@ -1431,9 +1431,74 @@ __attribute__((target("avx512f"))) std::size_t Rows4Avx512(const float* const* r
                                                            std::size_t m) {
     return Rows4Blocks<V16, 4>(rows, w, taps, o, m);
 }
+// Adds weight times the sixteen values x, y to the sums a, b.
+RF_AVX2 __attribute__((always_inline)) inline void AddTap16(__m256& a, __m256& b, float weight,
+                                                            __m256 x, __m256 y) {
+    const __m256 wk = _mm256_set1_ps(weight);
+    a = _mm256_add_ps(a, _mm256_mul_ps(wk, x));
+    b = _mm256_add_ps(b, _mm256_mul_ps(wk, y));
+}
+// Rows4Blocks spelt out for eight registers of sums: with its row and output loops left to the
+// compiler, the sums and the loaded rows went through the stack on every row.
 RF_AVX2 std::size_t Rows4Avx2(const float* const* rows, const float* w, std::size_t taps,
                               float* const* o, std::size_t m) {
-    return Rows4Blocks<V8, 2>(rows, w, taps, o, m);
+    if (taps < 4)
+        return Rows4Blocks<V8, 2>(rows, w, taps, o, m);
+    std::size_t q = 0;
+    for (; q + 16 <= m; q += 16) {
+        __m256 a0 = _mm256_setzero_ps(), b0 = a0, a1 = a0, b1 = a0, a2 = a0, b2 = a0, a3 = a0,
+               b3 = a0;
+        // Row i adds tap i - j to output j, for the outputs whose taps reach it.
+#define RF_ROW(i)                                                                                  \
+    const __m256 x = _mm256_loadu_ps(rows[i] + q), y = _mm256_loadu_ps(rows[i] + q + 8)
+        {
+            RF_ROW(0);
+            AddTap16(a0, b0, w[0], x, y);
+        }
+        {
+            RF_ROW(1);
+            AddTap16(a0, b0, w[1], x, y);
+            AddTap16(a1, b1, w[0], x, y);
+        }
+        {
+            RF_ROW(2);
+            AddTap16(a0, b0, w[2], x, y);
+            AddTap16(a1, b1, w[1], x, y);
+            AddTap16(a2, b2, w[0], x, y);
+        }
+        for (std::size_t i = 3; i < taps; ++i) {
+            RF_ROW(i);
+            AddTap16(a0, b0, w[i], x, y);
+            AddTap16(a1, b1, w[i - 1], x, y);
+            AddTap16(a2, b2, w[i - 2], x, y);
+            AddTap16(a3, b3, w[i - 3], x, y);
+        }
+        {
+            RF_ROW(taps);
+            AddTap16(a1, b1, w[taps - 1], x, y);
+            AddTap16(a2, b2, w[taps - 2], x, y);
+            AddTap16(a3, b3, w[taps - 3], x, y);
+        }
+        {
+            RF_ROW(taps + 1);
+            AddTap16(a2, b2, w[taps - 1], x, y);
+            AddTap16(a3, b3, w[taps - 2], x, y);
+        }
+        {
+            RF_ROW(taps + 2);
+            AddTap16(a3, b3, w[taps - 1], x, y);
+        }
+#undef RF_ROW
+        _mm256_storeu_ps(o[0] + q, a0);
+        _mm256_storeu_ps(o[0] + q + 8, b0);
+        _mm256_storeu_ps(o[1] + q, a1);
+        _mm256_storeu_ps(o[1] + q + 8, b1);
+        _mm256_storeu_ps(o[2] + q, a2);
+        _mm256_storeu_ps(o[2] + q + 8, b2);
+        _mm256_storeu_ps(o[3] + q, a3);
+        _mm256_storeu_ps(o[3] + q + 8, b3);
+    }
+    return q;
 }
 using rfcpu::HasAvx512Vbmi;
 
