@@ -745,56 +745,53 @@ private:
     // along x, then down.
     static void BlurStrips(const FloatImage& src, const std::vector<float>& w, const RectL& valid,
                            FloatImage& out) {
-        constexpr std::size_t kStrip = 256;
+        constexpr std::size_t kStrip = 128;
         constexpr LONG kRows = 4;
         const LONG r = LONG(w.size() / 2);
         const std::size_t m = std::size_t(valid.Width()) * 4, taps = w.size();
         const LONG strips = LONG((m + kStrip - 1) / kStrip);
         const LONG height = valid.Height();
-        // Narrow areas are cut across as well, each piece blurring its 2r rows of margin again.
-        const LONG wanted = 4 * rfpar::ThreadCount();
-        const LONG runs =
-            strips >= wanted
-                ? 1
-                : std::clamp<LONG>((wanted + strips - 1) / strips, 1,
-                                   std::max<LONG>(1, height / std::max<LONG>(64, 2 * r)));
+        // Tall areas are cut across as well, for parts enough to share out evenly, each piece
+        // blurring its 2r rows of margin along x again: at most a quarter more of that pass.
+        const LONG wanted = 8 * rfpar::ThreadCount();
+        const LONG runs = std::clamp<LONG>((wanted + strips - 1) / strips, 1,
+                                           std::max<LONG>(1, height / std::max<LONG>(64, 8 * r)));
         const LONG runRows = (height + runs - 1) / runs;
         const LONG ringRows = LONG(taps) + kRows - 1;
         // Rows a whole number of cache lines and one more apart: at a power of two, the ring's
         // rows would all fall into a few sets of the first-level cache.
         constexpr std::size_t kRingStride = kStrip + 16;
-        rfpar::ForRanges(LONG(0), strips * runs, LONG(1), [&](LONG firstPart, LONG lastPart) {
+        rfpar::ForEachPart(int(strips * runs), [&](int part) {
             thread_local LineAlignedValues<float> kept;
+            thread_local std::vector<const float*> rows;
             float* const ring = kept.Take(std::size_t(ringRows) * kRingStride);
-            std::vector<const float*> rows(static_cast<std::size_t>(ringRows));
-            for (LONG part = firstPart; part < lastPart; ++part) {
-                const LONG s = part % strips;
-                const LONG y0 = valid.t + (part / strips) * runRows;
-                const LONG y1 = std::min(valid.b, y0 + runRows);
-                const std::size_t offset = std::size_t(s) * kStrip;
-                const std::size_t width = std::min(kStrip, m - offset);
-                const LONG first = y0 - r;
-                const auto slot = [&](LONG y) {
-                    return ring + std::size_t((y - first) % ringRows) * kRingStride;
-                };
-                LONG next = first;
-                for (LONG y = y0; y < y1;) {
-                    const LONG count = std::min(kRows, y1 - y);
-                    for (; next <= y + count - 1 + r; ++next)
-                        WeightedTaps(src.At(valid.l - r, next) + offset, 4, w.data(), taps,
-                                     slot(next), width);
-                    for (LONG i = 0; i < LONG(taps) + count - 1; ++i)
-                        rows[std::size_t(i)] = slot(y - r + i);
-                    float* outs[kRows] = {};
+            rows.resize(std::size_t(ringRows));
+            const LONG s = part % strips;
+            const LONG y0 = valid.t + (part / strips) * runRows;
+            const LONG y1 = std::min(valid.b, y0 + runRows);
+            const std::size_t offset = std::size_t(s) * kStrip;
+            const std::size_t width = std::min(kStrip, m - offset);
+            const LONG first = y0 - r;
+            const auto slot = [&](LONG y) {
+                return ring + std::size_t((y - first) % ringRows) * kRingStride;
+            };
+            LONG next = first;
+            for (LONG y = y0; y < y1;) {
+                const LONG count = std::min(kRows, y1 - y);
+                for (; next <= y + count - 1 + r; ++next)
+                    WeightedTaps(src.At(valid.l - r, next) + offset, 4, w.data(), taps, slot(next),
+                                 width);
+                for (LONG i = 0; i < LONG(taps) + count - 1; ++i)
+                    rows[std::size_t(i)] = slot(y - r + i);
+                float* outs[kRows] = {};
+                for (LONG j = 0; j < count; ++j)
+                    outs[j] = out.At(valid.l, y + j) + offset;
+                if (count == kRows)
+                    WeightedRows4(rows.data(), w.data(), taps, outs, width);
+                else
                     for (LONG j = 0; j < count; ++j)
-                        outs[j] = out.At(valid.l, y + j) + offset;
-                    if (count == kRows)
-                        WeightedRows4(rows.data(), w.data(), taps, outs, width);
-                    else
-                        for (LONG j = 0; j < count; ++j)
-                            WeightedRows(rows.data() + j, w.data(), taps, outs[j], width);
-                    y += count;
-                }
+                        WeightedRows(rows.data() + j, w.data(), taps, outs[j], width);
+                y += count;
             }
         });
     }

@@ -78,7 +78,7 @@ TEST_F(D2DTest, GaussianBlurMatchesADirectTwoDimensionalConvolution) {
         }
 }
 
-// Over an effect's output the blur runs in column strips of 64 pixels, each strip's rows
+// Over an effect's output the blur runs in column strips of 32 pixels, each strip's rows
 // blurred along x into a ring that four output rows at a time read down, a tall area in pieces
 // of rows: every value is the sum of its taps in their order along x, then down, as one row at
 // a time would give it, bit for bit. Widths of one strip, several and a part of one; kernels
