@@ -460,8 +460,14 @@ private:
             sy1 = std::max(sy1, ty.first[i] + ty.count[i]);
         }
         RectL srcRect{sx0, sy0, std::max(sx1, sx0 + 1), std::max(sy1, sy0 + 1)};
-        FloatImage src(srcRect);
-        e.RenderInput(0, src);
+        // An input the drawing keeps whole is read where it lies instead of copied out.
+        const FloatImage* const kept = e.KeptInput(0, srcRect);
+        FloatImage own;
+        if (!kept) {
+            own = FloatImage(srcRect);
+            e.RenderInput(0, own);
+        }
+        const FloatImage& src = kept ? *kept : own;
         // Horizontal pass into the valid columns, every source row.
         FloatImage mid(RectL{valid.l, srcRect.t, valid.r, srcRect.b});
         ForRows(srcRect.t, srcRect.b, [&](LONG y) {
@@ -665,11 +671,17 @@ public:
             RenderCoarse(e, valid, out);
             return;
         }
-        FloatImage src(valid.Inflate(r, r));
-        e.RenderInput(0, src);
+        // An input the drawing keeps whole is read where it lies instead of copied out.
+        const RectL reach = valid.Inflate(r, r).Intersect(e.InputBounds(0));
+        const FloatImage* const kept = reach.Empty() ? nullptr : e.KeptInput(0, reach);
+        FloatImage own;
+        if (!kept) {
+            own = FloatImage(valid.Inflate(r, r));
+            e.RenderInput(0, own);
+        }
         if (!(valid == area))
             out.ClearOutside(valid);
-        BlurStrips(src, w, valid, out);
+        BlurStrips(kept ? *kept : own, w, valid, out);
     }
 
     // Row by row: each row of the input is blurred along x once, into a ring of the rows the
@@ -737,7 +749,7 @@ public:
     }
 
 private:
-    // The blur of src (valid inflated by the radius) into valid of out, in column strips of
+    // The blur of src (transparent outside its rectangle) into valid of out, in column strips of
     // kStrip values: each strip's rows are blurred along x into a ring of the rows its vertical
     // taps need, which four output rows at a time then read while it is in the cache. Going
     // down whole columns of a full-size intermediate instead, every output row read each of
@@ -762,7 +774,7 @@ private:
         // rows would all fall into a few sets of the first-level cache.
         constexpr std::size_t kRingStride = kStrip + 16;
         rfpar::ForEachPart(int(strips * runs), [&](int part) {
-            thread_local LineAlignedValues<float> kept;
+            thread_local LineAlignedValues<float> kept, padded;
             thread_local std::vector<const float*> rows;
             float* const ring = kept.Take(std::size_t(ringRows) * kRingStride);
             rows.resize(std::size_t(ringRows));
@@ -772,6 +784,9 @@ private:
             const std::size_t offset = std::size_t(s) * kStrip;
             const std::size_t width = std::min(kStrip, m - offset);
             const LONG first = y0 - r;
+            // The pixels the strip's taps along x read on each row.
+            const LONG x0 = valid.l - r + LONG(offset / 4);
+            const LONG span = LONG(width / 4) + 2 * r;
             const auto slot = [&](LONG y) {
                 return ring + std::size_t((y - first) % ringRows) * kRingStride;
             };
@@ -779,8 +794,8 @@ private:
             for (LONG y = y0; y < y1;) {
                 const LONG count = std::min(kRows, y1 - y);
                 for (; next <= y + count - 1 + r; ++next)
-                    WeightedTaps(src.At(valid.l - r, next) + offset, 4, w.data(), taps, slot(next),
-                                 width);
+                    WeightedTaps(Segment(src, x0, next, span, padded), 4, w.data(), taps,
+                                 slot(next), width);
                 for (LONG i = 0; i < LONG(taps) + count - 1; ++i)
                     rows[std::size_t(i)] = slot(y - r + i);
                 float* outs[kRows] = {};
@@ -794,6 +809,21 @@ private:
                 y += count;
             }
         });
+    }
+
+    // Pixels [x0, x0 + span) of row y of src, where they lie when src holds them all, else
+    // copied into padded with transparent black around what it holds.
+    static const float* Segment(const FloatImage& src, LONG x0, LONG y, LONG span,
+                                LineAlignedValues<float>& padded) {
+        const RectL& have = src.Rect();
+        if (y >= have.t && y < have.b && x0 >= have.l && x0 + span <= have.r)
+            return src.At(x0, y);
+        float* const line = padded.Take(std::size_t(span) * 4);
+        std::fill(line, line + std::size_t(span) * 4, 0.f);
+        const LONG from = std::max(x0, have.l), to = std::min(x0 + span, have.r);
+        if (y >= have.t && y < have.b && from < to)
+            std::copy(src.At(from, y), src.At(to, y), line + std::size_t(from - x0) * 4);
+        return line;
     }
 
     // RenderRows over an 8-bit bitmap in 16-bit fixed point.
