@@ -1337,6 +1337,13 @@ RF_AVX2 std::size_t FixedRowsAvx2Any(const UINT16* const* rows, const UINT16* w,
 }
 
 // Blocks of many sums at once, so that the chains of additions overlap.
+// A vector's store through a value: storing the sums' array as a whole took its address, and
+// the compiler then kept the sums in memory, cleared them there for every block and copied them
+// out through the stack.
+template <class V>
+__attribute__((always_inline)) inline void StoreValues(float* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
 template <class V, int kAcc>
 __attribute__((always_inline)) inline std::size_t
 TapsBlocks(const float* first, std::ptrdiff_t tapStride, const float* w, std::size_t taps, float* o,
@@ -1355,7 +1362,8 @@ TapsBlocks(const float* first, std::ptrdiff_t tapStride, const float* w, std::si
                 acc[j] += wk * v;
             }
         }
-        std::memcpy(o + q, acc, sizeof acc);
+        for (int j = 0; j < kAcc; ++j)
+            StoreValues(o + q + j * kLanes, acc[j]);
     }
     return q;
 }
@@ -1376,7 +1384,8 @@ RowsBlocks(const float* const* rows, const float* w, std::size_t taps, float* o,
                 acc[j] += wk * v;
             }
         }
-        std::memcpy(o + q, acc, sizeof acc);
+        for (int j = 0; j < kAcc; ++j)
+            StoreValues(o + q + j * kLanes, acc[j]);
     }
     return q;
 }
@@ -1402,7 +1411,8 @@ __attribute__((always_inline)) inline std::size_t Rows4Blocks(const float* const
             }
         }
         for (std::size_t j = 0; j < 4; ++j)
-            std::memcpy(o[j] + q, acc[j], sizeof acc[j]);
+            for (int a = 0; a < kAcc; ++a)
+                StoreValues(o[j] + q + std::size_t(a) * kLanes, acc[j][a]);
     }
     return q;
 }
