@@ -266,11 +266,35 @@ public:
             e.RenderInput(0, out);
             return;
         }
-        FloatImage src(in);
-        e.RenderInput(0, src);
         const auto mx = e.Value<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_X);
         const auto my = e.Value<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_Y);
         const RectL area = out.Rect();
+        if (area.Intersect(in) == in) {
+            // The input is rendered in place and the border folded from it: every pixel outside
+            // reads one inside.
+            e.RenderInput(0, out);
+            ForRows(in.t, in.b, [&](LONG y) {
+                float* o = out.At(area.l, y);
+                const auto fold = [&](LONG from, LONG to) {
+                    for (LONG x = from; x < to; ++x)
+                        std::memcpy(o + 4 * (x - area.l), out.At(Fold(x, in.l, in.r, mx), y),
+                                    4 * sizeof(float));
+                };
+                fold(area.l, in.l);
+                fold(in.r, area.r);
+            });
+            const auto copyRows = [&](LONG from, LONG to) {
+                ForRows(from, to, [&](LONG y) {
+                    std::memcpy(out.At(area.l, y), out.At(area.l, Fold(y, in.t, in.b, my)),
+                                std::size_t(area.Width()) * 4 * sizeof(float));
+                });
+            };
+            copyRows(area.t, in.t);
+            copyRows(in.b, area.b);
+            return;
+        }
+        FloatImage src(in);
+        e.RenderInput(0, src);
         // Inside the input every mode reads the pixel itself: those columns are one copy.
         const LONG inL = std::clamp(in.l, area.l, area.r), inR = std::clamp(in.r, inL, area.r);
         ForRows(area.t, area.b, [&](LONG y) {
