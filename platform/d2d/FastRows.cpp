@@ -1337,6 +1337,13 @@ RF_AVX2 std::size_t FixedRowsAvx2Any(const UINT16* const* rows, const UINT16* w,
 }
 
 // Blocks of many sums at once, so that the chains of additions overlap.
+// Every lane of v set to value: spelt as 0 + value, the broadcast took an addition of its own
+// for every tap (the sum keeps -0 apart from +0, so the compiler could not drop it).
+template <class V>
+__attribute__((always_inline)) inline void Broadcast(V& v, float value) {
+    for (std::size_t i = 0; i < sizeof(V) / sizeof(float); ++i)
+        v[i] = value;
+}
 // A vector's store through a value: storing the sums' array as a whole took its address, and
 // the compiler then kept the sums in memory, cleared them there for every block and copied them
 // out through the stack.
@@ -1355,7 +1362,8 @@ TapsBlocks(const float* first, std::ptrdiff_t tapStride, const float* w, std::si
         V acc[kAcc] = {};
         const float* p = first + q;
         for (std::size_t k = 0; k < taps; ++k, p += tapStride) {
-            const V wk = V{} + w[k];
+            V wk;
+            Broadcast(wk, w[k]);
             for (int j = 0; j < kAcc; ++j) {
                 V v;
                 std::memcpy(&v, p + j * kLanes, sizeof v);
@@ -1376,7 +1384,8 @@ RowsBlocks(const float* const* rows, const float* w, std::size_t taps, float* o,
     for (; q + kBlock <= m; q += kBlock) {
         V acc[kAcc] = {};
         for (std::size_t k = 0; k < taps; ++k) {
-            const V wk = V{} + w[k];
+            V wk;
+            Broadcast(wk, w[k]);
             const float* p = rows[k] + q;
             for (int j = 0; j < kAcc; ++j) {
                 V v;
@@ -1405,7 +1414,8 @@ __attribute__((always_inline)) inline std::size_t Rows4Blocks(const float* const
             for (std::size_t j = 0; j < 4; ++j) {
                 if (i < j || i - j >= taps)
                     continue;
-                const V wk = V{} + w[i - j];
+                V wk;
+                Broadcast(wk, w[i - j]);
                 for (int a = 0; a < kAcc; ++a)
                     acc[j][a] += wk * v[a];
             }
