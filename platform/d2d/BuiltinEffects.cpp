@@ -266,11 +266,35 @@ public:
             e.RenderInput(0, out);
             return;
         }
-        FloatImage src(in);
-        e.RenderInput(0, src);
         const auto mx = e.Value<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_X);
         const auto my = e.Value<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_Y);
         const RectL area = out.Rect();
+        if (area.Intersect(in) == in) {
+            // The input is rendered in place and the border folded from it: every pixel outside
+            // reads one inside.
+            e.RenderInput(0, out);
+            ForRows(in.t, in.b, [&](LONG y) {
+                float* o = out.At(area.l, y);
+                const auto fold = [&](LONG from, LONG to) {
+                    for (LONG x = from; x < to; ++x)
+                        std::memcpy(o + 4 * (x - area.l), out.At(Fold(x, in.l, in.r, mx), y),
+                                    4 * sizeof(float));
+                };
+                fold(area.l, in.l);
+                fold(in.r, area.r);
+            });
+            const auto copyRows = [&](LONG from, LONG to) {
+                ForRows(from, to, [&](LONG y) {
+                    std::memcpy(out.At(area.l, y), out.At(area.l, Fold(y, in.t, in.b, my)),
+                                std::size_t(area.Width()) * 4 * sizeof(float));
+                });
+            };
+            copyRows(area.t, in.t);
+            copyRows(in.b, area.b);
+            return;
+        }
+        FloatImage src(in);
+        e.RenderInput(0, src);
         // Inside the input every mode reads the pixel itself: those columns are one copy.
         const LONG inL = std::clamp(in.l, area.l, area.r), inR = std::clamp(in.r, inL, area.r);
         ForRows(area.t, area.b, [&](LONG y) {
@@ -460,8 +484,14 @@ private:
             sy1 = std::max(sy1, ty.first[i] + ty.count[i]);
         }
         RectL srcRect{sx0, sy0, std::max(sx1, sx0 + 1), std::max(sy1, sy0 + 1)};
-        FloatImage src(srcRect);
-        e.RenderInput(0, src);
+        // An input the drawing keeps whole is read where it lies instead of copied out.
+        const FloatImage* const kept = e.KeptInput(0, srcRect);
+        FloatImage own;
+        if (!kept) {
+            own = FloatImage(srcRect);
+            e.RenderInput(0, own);
+        }
+        const FloatImage& src = kept ? *kept : own;
         // Horizontal pass into the valid columns, every source row.
         FloatImage mid(RectL{valid.l, srcRect.t, valid.r, srcRect.b});
         ForRows(srcRect.t, srcRect.b, [&](LONG y) {
@@ -665,35 +695,17 @@ public:
             RenderCoarse(e, valid, out);
             return;
         }
-        FloatImage src(valid.Inflate(r, r));
-        e.RenderInput(0, src);
-        // The pass along x goes into strips of kStrip values a row, each strip's rows one after
-        // another, and the pass down each strip reads them there: down a whole image's columns
-        // every tap would reach into another page and another row of memory. Blocks of kStrip
-        // values are the blocks the vector rows sum, so the sums are those of whole rows.
-        constexpr std::size_t kStrip = 64;
-        const std::size_t m = std::size_t(valid.Width()) * 4, taps = w.size();
-        const LONG strips = LONG((m + kStrip - 1) / kStrip);
-        const LONG midRows = valid.Height() + 2 * r;
-        FloatImage mid(RectL{0, 0, LONG(kStrip / 4), strips * midRows});
-        const auto stripAt = [&](LONG s, LONG row) { return mid.At(0, s * midRows + row); };
-        const auto width = [&](LONG s) { return std::min(kStrip, m - std::size_t(s) * kStrip); };
-        ForRows(valid.t - r, valid.b + r, [&](LONG y) {
-            const float* in = src.At(valid.l - r, y);
-            for (LONG s = 0; s < strips; ++s)
-                WeightedTaps(in + std::size_t(s) * kStrip, 4, w.data(), taps,
-                             stripAt(s, y - (valid.t - r)), width(s));
-        });
+        // An input the drawing keeps whole is read where it lies instead of copied out.
+        const RectL reach = valid.Inflate(r, r).Intersect(e.InputBounds(0));
+        const FloatImage* const kept = reach.Empty() ? nullptr : e.KeptInput(0, reach);
+        FloatImage own;
+        if (!kept) {
+            own = FloatImage(valid.Inflate(r, r));
+            e.RenderInput(0, own);
+        }
         if (!(valid == area))
             out.ClearOutside(valid);
-        const LONG run = 64;
-        const LONG runs = (valid.Height() + run - 1) / run;
-        rfpar::ForEach(LONG(0), strips * runs, LONG(1), [&](LONG part) {
-            const LONG s = part % strips, y0 = valid.t + (part / strips) * run;
-            for (LONG y = y0; y < std::min(valid.b, y0 + run); ++y)
-                WeightedTaps(stripAt(s, y - valid.t), LONG(kStrip), w.data(), taps,
-                             out.At(valid.l, y) + std::size_t(s) * kStrip, width(s));
-        });
+        BlurStrips(kept ? *kept : own, w, valid, out);
     }
 
     // Row by row: each row of the input is blurred along x once, into a ring of the rows the
@@ -761,6 +773,83 @@ public:
     }
 
 private:
+    // The blur of src (transparent outside its rectangle) into valid of out, in column strips of
+    // kStrip values: each strip's rows are blurred along x into a ring of the rows its vertical
+    // taps need, which four output rows at a time then read while it is in the cache. Going
+    // down whole columns of a full-size intermediate instead, every output row read each of
+    // its taps' rows from beyond the first-level cache. The sums are those of WeightedTaps
+    // along x, then down.
+    static void BlurStrips(const FloatImage& src, const std::vector<float>& w, const RectL& valid,
+                           FloatImage& out) {
+        constexpr std::size_t kStrip = 128;
+        constexpr LONG kRows = 4;
+        const LONG r = LONG(w.size() / 2);
+        const std::size_t m = std::size_t(valid.Width()) * 4, taps = w.size();
+        const LONG strips = LONG((m + kStrip - 1) / kStrip);
+        const LONG height = valid.Height();
+        // Tall areas are cut across as well, for parts enough to share out evenly, each piece
+        // blurring its 2r rows of margin along x again: at most a quarter more of that pass.
+        const LONG wanted = 8 * rfpar::ThreadCount();
+        const LONG runs = std::clamp<LONG>((wanted + strips - 1) / strips, 1,
+                                           std::max<LONG>(1, height / std::max<LONG>(64, 8 * r)));
+        const LONG runRows = (height + runs - 1) / runs;
+        const LONG ringRows = LONG(taps) + kRows - 1;
+        // Rows a whole number of cache lines and one more apart: at a power of two, the ring's
+        // rows would all fall into a few sets of the first-level cache.
+        constexpr std::size_t kRingStride = kStrip + 16;
+        rfpar::ForEachPart(int(strips * runs), [&](int part) {
+            thread_local LineAlignedValues<float> kept, padded;
+            thread_local std::vector<const float*> rows;
+            float* const ring = kept.Take(std::size_t(ringRows) * kRingStride);
+            rows.resize(std::size_t(ringRows));
+            const LONG s = part % strips;
+            const LONG y0 = valid.t + (part / strips) * runRows;
+            const LONG y1 = std::min(valid.b, y0 + runRows);
+            const std::size_t offset = std::size_t(s) * kStrip;
+            const std::size_t width = std::min(kStrip, m - offset);
+            const LONG first = y0 - r;
+            // The pixels the strip's taps along x read on each row.
+            const LONG x0 = valid.l - r + LONG(offset / 4);
+            const LONG span = LONG(width / 4) + 2 * r;
+            const auto slot = [&](LONG y) {
+                return ring + std::size_t((y - first) % ringRows) * kRingStride;
+            };
+            LONG next = first;
+            for (LONG y = y0; y < y1;) {
+                const LONG count = std::min(kRows, y1 - y);
+                for (; next <= y + count - 1 + r; ++next)
+                    WeightedTaps(Segment(src, x0, next, span, padded), 4, w.data(), taps,
+                                 slot(next), width);
+                for (LONG i = 0; i < LONG(taps) + count - 1; ++i)
+                    rows[std::size_t(i)] = slot(y - r + i);
+                float* outs[kRows] = {};
+                for (LONG j = 0; j < count; ++j)
+                    outs[j] = out.At(valid.l, y + j) + offset;
+                if (count == kRows)
+                    WeightedRows4(rows.data(), w.data(), taps, outs, width);
+                else
+                    for (LONG j = 0; j < count; ++j)
+                        WeightedRows(rows.data() + j, w.data(), taps, outs[j], width);
+                y += count;
+            }
+        });
+    }
+
+    // Pixels [x0, x0 + span) of row y of src, where they lie when src holds them all, else
+    // copied into padded with transparent black around what it holds.
+    static const float* Segment(const FloatImage& src, LONG x0, LONG y, LONG span,
+                                LineAlignedValues<float>& padded) {
+        const RectL& have = src.Rect();
+        if (y >= have.t && y < have.b && x0 >= have.l && x0 + span <= have.r)
+            return src.At(x0, y);
+        float* const line = padded.Take(std::size_t(span) * 4);
+        std::fill(line, line + std::size_t(span) * 4, 0.f);
+        const LONG from = std::max(x0, have.l), to = std::min(x0 + span, have.r);
+        if (y >= have.t && y < have.b && from < to)
+            std::copy(src.At(from, y), src.At(to, y), line + std::size_t(from - x0) * 4);
+        return line;
+    }
+
     // RenderRows over an 8-bit bitmap in 16-bit fixed point.
     static bool RenderRowsFixed(const std::vector<float>& wf, const RectL& area, IRfBitmap& bits,
                                 const RectL& bounds, const RowSink& sink) {

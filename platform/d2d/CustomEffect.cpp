@@ -167,6 +167,7 @@ public:
     }
     RectL Bounds() override;
     void Render(FloatImage& out) override;
+    const FloatImage* Kept(const RectL& rect) override;
 
 private:
     CTransformGraph* graph_; // the graph holds the node whose effect holds this image
@@ -386,6 +387,11 @@ public:
             return;
         RenderOnce(s, e, out, depth);
         shared.memo->Keep(shared.key, out, shared.readers - 1);
+    }
+    // The kept whole output of the cached node a source names, when it holds all of rect; what
+    // RenderSource would copy out of it.
+    const FloatImage* KeptSource(const Source& s, const RectL& rect) {
+        return CachedSource(s, rect, 1);
     }
     // The source over rect for a draw node's kernel to read in place: a rendering the memo
     // keeps for this source's other readers (made now when none covers rect yet), alive until
@@ -821,6 +827,9 @@ RectL CGraphSourceImage::Bounds() {
 }
 void CGraphSourceImage::Render(FloatImage& out) {
     graph_->RenderSource(source_, out, 1);
+}
+const FloatImage* CGraphSourceImage::Kept(const RectL& rect) {
+    return graph_->KeptSource(source_, rect);
 }
 
 class CEffectContext final : public ComImpl<ID2D1EffectContext> {

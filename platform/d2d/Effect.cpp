@@ -253,6 +253,13 @@ IRfBitmap* CEffect::InputBitmap8(UINT32 index, RectL* bounds) {
     return rows.Get();
 }
 
+const FloatImage* CEffect::KeptInput(UINT32 index, const RectL& rect) {
+    ComPtr<IRfImageSource> src;
+    if (index >= inputs_.size() || !inputs_[index] || FAILED(inputs_[index].As(&src)))
+        return nullptr;
+    return src->Kept(rect);
+}
+
 IRfImageSource* CEffect::InputSource(UINT32 index, RectL* bounds) {
     ComPtr<IRfImageSource> src;
     if (index >= inputs_.size() || !inputs_[index] || FAILED(inputs_[index].As(&src)))

@@ -97,6 +97,9 @@ public:
     RectL InputBounds(UINT32 index);
     // Renders input index over out's rectangle (transparent where there is no input).
     void RenderInput(UINT32 index, FloatImage& out);
+    // Input index over rect to read in place, when the drawing keeps a rendering of it that
+    // holds all of rect (IRfImageSource::Kept); null otherwise.
+    const FloatImage* KeptInput(UINT32 index, const RectL& rect);
     // The object that bound property functions receive.
     void SetBindingTarget(IUnknown* target) { bindingTarget_ = target; }
     EffectKernel& Kernel() { return *kernel_; }

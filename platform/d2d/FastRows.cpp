@@ -1337,6 +1337,20 @@ RF_AVX2 std::size_t FixedRowsAvx2Any(const UINT16* const* rows, const UINT16* w,
 }
 
 // Blocks of many sums at once, so that the chains of additions overlap.
+// Every lane of v set to value: spelt as 0 + value, the broadcast took an addition of its own
+// for every tap (the sum keeps -0 apart from +0, so the compiler could not drop it).
+template <class V>
+__attribute__((always_inline)) inline void Broadcast(V& v, float value) {
+    for (std::size_t i = 0; i < sizeof(V) / sizeof(float); ++i)
+        v[i] = value;
+}
+// A vector's store through a value: storing the sums' array as a whole took its address, and
+// the compiler then kept the sums in memory, cleared them there for every block and copied them
+// out through the stack.
+template <class V>
+__attribute__((always_inline)) inline void StoreValues(float* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
 template <class V, int kAcc>
 __attribute__((always_inline)) inline std::size_t
 TapsBlocks(const float* first, std::ptrdiff_t tapStride, const float* w, std::size_t taps, float* o,
@@ -1348,14 +1362,16 @@ TapsBlocks(const float* first, std::ptrdiff_t tapStride, const float* w, std::si
         V acc[kAcc] = {};
         const float* p = first + q;
         for (std::size_t k = 0; k < taps; ++k, p += tapStride) {
-            const V wk = V{} + w[k];
+            V wk;
+            Broadcast(wk, w[k]);
             for (int j = 0; j < kAcc; ++j) {
                 V v;
                 std::memcpy(&v, p + j * kLanes, sizeof v);
                 acc[j] += wk * v;
             }
         }
-        std::memcpy(o + q, acc, sizeof acc);
+        for (int j = 0; j < kAcc; ++j)
+            StoreValues(o + q + j * kLanes, acc[j]);
     }
     return q;
 }
@@ -1368,7 +1384,8 @@ RowsBlocks(const float* const* rows, const float* w, std::size_t taps, float* o,
     for (; q + kBlock <= m; q += kBlock) {
         V acc[kAcc] = {};
         for (std::size_t k = 0; k < taps; ++k) {
-            const V wk = V{} + w[k];
+            V wk;
+            Broadcast(wk, w[k]);
             const float* p = rows[k] + q;
             for (int j = 0; j < kAcc; ++j) {
                 V v;
@@ -1376,7 +1393,8 @@ RowsBlocks(const float* const* rows, const float* w, std::size_t taps, float* o,
                 acc[j] += wk * v;
             }
         }
-        std::memcpy(o + q, acc, sizeof acc);
+        for (int j = 0; j < kAcc; ++j)
+            StoreValues(o + q + j * kLanes, acc[j]);
     }
     return q;
 }
@@ -1396,13 +1414,15 @@ __attribute__((always_inline)) inline std::size_t Rows4Blocks(const float* const
             for (std::size_t j = 0; j < 4; ++j) {
                 if (i < j || i - j >= taps)
                     continue;
-                const V wk = V{} + w[i - j];
+                V wk;
+                Broadcast(wk, w[i - j]);
                 for (int a = 0; a < kAcc; ++a)
                     acc[j][a] += wk * v[a];
             }
         }
         for (std::size_t j = 0; j < 4; ++j)
-            std::memcpy(o[j] + q, acc[j], sizeof acc[j]);
+            for (int a = 0; a < kAcc; ++a)
+                StoreValues(o[j] + q + std::size_t(a) * kLanes, acc[j][a]);
     }
     return q;
 }
@@ -1431,9 +1451,74 @@ __attribute__((target("avx512f"))) std::size_t Rows4Avx512(const float* const* r
                                                            std::size_t m) {
     return Rows4Blocks<V16, 4>(rows, w, taps, o, m);
 }
+// Adds weight times the sixteen values x, y to the sums a, b.
+RF_AVX2 __attribute__((always_inline)) inline void AddTap16(__m256& a, __m256& b, float weight,
+                                                            __m256 x, __m256 y) {
+    const __m256 wk = _mm256_set1_ps(weight);
+    a = _mm256_add_ps(a, _mm256_mul_ps(wk, x));
+    b = _mm256_add_ps(b, _mm256_mul_ps(wk, y));
+}
+// Rows4Blocks spelt out for eight registers of sums: with its row and output loops left to the
+// compiler, the sums and the loaded rows went through the stack on every row.
 RF_AVX2 std::size_t Rows4Avx2(const float* const* rows, const float* w, std::size_t taps,
                               float* const* o, std::size_t m) {
-    return Rows4Blocks<V8, 2>(rows, w, taps, o, m);
+    if (taps < 4)
+        return Rows4Blocks<V8, 2>(rows, w, taps, o, m);
+    std::size_t q = 0;
+    for (; q + 16 <= m; q += 16) {
+        __m256 a0 = _mm256_setzero_ps(), b0 = a0, a1 = a0, b1 = a0, a2 = a0, b2 = a0, a3 = a0,
+               b3 = a0;
+        // Row i adds tap i - j to output j, for the outputs whose taps reach it.
+#define RF_ROW(i)                                                                                  \
+    const __m256 x = _mm256_loadu_ps(rows[i] + q), y = _mm256_loadu_ps(rows[i] + q + 8)
+        {
+            RF_ROW(0);
+            AddTap16(a0, b0, w[0], x, y);
+        }
+        {
+            RF_ROW(1);
+            AddTap16(a0, b0, w[1], x, y);
+            AddTap16(a1, b1, w[0], x, y);
+        }
+        {
+            RF_ROW(2);
+            AddTap16(a0, b0, w[2], x, y);
+            AddTap16(a1, b1, w[1], x, y);
+            AddTap16(a2, b2, w[0], x, y);
+        }
+        for (std::size_t i = 3; i < taps; ++i) {
+            RF_ROW(i);
+            AddTap16(a0, b0, w[i], x, y);
+            AddTap16(a1, b1, w[i - 1], x, y);
+            AddTap16(a2, b2, w[i - 2], x, y);
+            AddTap16(a3, b3, w[i - 3], x, y);
+        }
+        {
+            RF_ROW(taps);
+            AddTap16(a1, b1, w[taps - 1], x, y);
+            AddTap16(a2, b2, w[taps - 2], x, y);
+            AddTap16(a3, b3, w[taps - 3], x, y);
+        }
+        {
+            RF_ROW(taps + 1);
+            AddTap16(a2, b2, w[taps - 1], x, y);
+            AddTap16(a3, b3, w[taps - 2], x, y);
+        }
+        {
+            RF_ROW(taps + 2);
+            AddTap16(a3, b3, w[taps - 1], x, y);
+        }
+#undef RF_ROW
+        _mm256_storeu_ps(o[0] + q, a0);
+        _mm256_storeu_ps(o[0] + q + 8, b0);
+        _mm256_storeu_ps(o[1] + q, a1);
+        _mm256_storeu_ps(o[1] + q + 8, b1);
+        _mm256_storeu_ps(o[2] + q, a2);
+        _mm256_storeu_ps(o[2] + q + 8, b2);
+        _mm256_storeu_ps(o[3] + q, a3);
+        _mm256_storeu_ps(o[3] + q + 8, b3);
+    }
+    return q;
 }
 using rfcpu::HasAvx512Vbmi;
 

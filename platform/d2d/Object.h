@@ -92,6 +92,10 @@ struct IRfImageSource : IUnknown {
     // Produces the rows of area in order, each handed to sink (pixels area.l to area.r), when the
     // image can be made a row at a time; false (sink never called) when it cannot.
     virtual bool RenderRows(const RectL& /*area*/, const RowSink& /*sink*/) { return false; }
+    // The pixels Render would give over rect, read in place: a rendering the drawing keeps
+    // whole that holds all of rect (transparent outside its own rectangle, as Render is outside
+    // Bounds()), alive while the drawing lasts; null when there is none.
+    virtual const FloatImage* Kept(const RectL& /*rect*/) { return nullptr; }
 };
 
 // A brush as the painter uses it: premultiplied colours of device pixels.

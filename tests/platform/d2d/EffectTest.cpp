@@ -1,4 +1,5 @@
 #include "D2DTestSupport.h"
+#include "platform/d2d/BuiltinEffects.h"
 #include "platform/d2d/FastRows.h"
 
 #include <algorithm>
@@ -75,6 +76,69 @@ TEST_F(D2DTest, GaussianBlurMatchesADirectTwoDimensionalConvolution) {
                     }
             EXPECT_LT(worst, 2e-6);
         }
+}
+
+// Over an effect's output the blur runs in column strips of 32 pixels, each strip's rows
+// blurred along x into a ring that four output rows at a time read down, a tall area in pieces
+// of rows: every value is the sum of its taps in their order along x, then down, as one row at
+// a time would give it, bit for bit. Widths of one strip, several and a part of one; kernels
+// shorter than the four rows and longer.
+TEST_F(D2DTest, GaussianBlurOverAnEffectGivesTheSumsInTapOrderAlongXThenDown) {
+    const struct {
+        UINT32 w, h;
+        float sigma;
+    } cases[] = {{150, 200, 0.3f}, {150, 200, 1.5f}, {64, 131, 4.f}, {23, 300, 6.f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+        const auto pixels = RandomPixels(c.w, c.h, 11);
+        auto src = MakeBitmap(c.w, c.h, DXGI_FORMAT_R32G32B32A32_FLOAT, pixels.data(), c.w * 16);
+        auto same = Effect(CLSID_D2D1ColorMatrix);
+        same->SetInput(0, src.Get());
+        ComPtr<ID2D1Image> sameOut;
+        same->GetOutput(&sameOut);
+        auto blur = Effect(CLSID_D2D1GaussianBlur);
+        blur->SetInput(0, sameOut.Get());
+        ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, c.sigma), S_OK);
+        ASSERT_EQ(blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, UINT32(D2D1_BORDER_MODE_HARD)),
+                  S_OK);
+        ComPtr<ID2D1Image> out;
+        blur->GetOutput(&out);
+        auto target = MakeBitmap(c.w, c.h, DXGI_FORMAT_R32G32B32A32_FLOAT);
+        Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+        const auto got = ReadFloat(target.Get());
+
+        const std::vector<float> w = GaussianWeights(c.sigma);
+        const int r = int(w.size() / 2), W = int(c.w), H = int(c.h);
+        const auto in = [&](int x, int y, int ch) {
+            return x < 0 || y < 0 || x >= W || y >= H
+                       ? 0.f
+                       : pixels[(std::size_t(y) * c.w + std::size_t(x)) * 4 + std::size_t(ch)];
+        };
+        std::vector<float> along(std::size_t(W) * std::size_t(H + 2 * r) * 4);
+        const auto at = [&](int x, int y, int ch) -> float& {
+            return along[(std::size_t(y + r) * std::size_t(W) + std::size_t(x)) * 4 +
+                         std::size_t(ch)];
+        };
+        for (int y = -r; y < H + r; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    float acc = 0.f;
+                    for (int k = 0; k <= 2 * r; ++k)
+                        acc += w[std::size_t(k)] * in(x - r + k, y, ch);
+                    at(x, y, ch) = acc;
+                }
+        std::size_t differ = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    float acc = 0.f;
+                    for (int k = 0; k <= 2 * r; ++k)
+                        acc += w[std::size_t(k)] * at(x, y - r + k, ch);
+                    differ +=
+                        acc != got[(std::size_t(y) * c.w + std::size_t(x)) * 4 + std::size_t(ch)];
+                }
+        EXPECT_EQ(differ, 0u);
+    }
 }
 
 TEST_F(D2DTest, GaussianBlurWithAHardBorderStaysInsideTheInput) {
