@@ -139,19 +139,29 @@ void CRFEditablePreviewController::ResetClock() {
     m_lastUpdate = ClockMilliseconds();
     m_soundPosition = 0.0;
     m_bytesMixed = 0;
+    m_clockRead.Reset();
 }
 
 double CRFEditablePreviewController::GetClockSeconds() {
     const std::lock_guard clock(m_clockMutex);
+    const double now = ClockMilliseconds();
+    return m_clockRead.Read(ClockSecondsLocked(now), now);
+}
+
+double CRFEditablePreviewController::ClockSecondsLocked(double nowMs) const {
     const bool followSound = m_soundEnabled && m_soundDevice.IsOpen() && !m_soundStartPending;
     const double base = followSound ? m_soundPosition + m_soundStart : m_videoStart;
     if (followSound && m_bytesMixed == 0)
-        return base + SecondsPastSoundStartWait(ClockMilliseconds() - m_lastUpdate);
-    return (ClockMilliseconds() - m_lastUpdate) / 1000.0 + base;
+        return base + SecondsPastSoundStartWait(nowMs - m_lastUpdate);
+    return (nowMs - m_lastUpdate) / 1000.0 + base;
 }
 
 void CRFEditablePreviewController::AdvanceAudioClock(std::uint64_t bytes) {
     const std::lock_guard clock(m_clockMutex);
+    // Where the clock stands as the callback re-anchors it, read or not: a late callback is
+    // held from there, however often the clock is read.
+    const double now = ClockMilliseconds();
+    m_clockRead.Read(ClockSecondsLocked(now), now);
     if (m_bytesMixed == 0 && bytes > 0 && !m_soundStartPending)
         m_soundStart += SecondsPastSoundStartWait(ClockMilliseconds() - m_lastUpdate);
     m_bytesMixed += bytes;
