@@ -56,6 +56,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -102,7 +103,12 @@ struct Played {
     // Frames the frame clock handed on more than half a period past their due time (a late
     // wake), missed or not.
     int latePasses = 0;
+    // Turns of the canvas's loop that took more than half a period (a late wake or a slow
+    // compose).
+    int lateCanvasPolls = 0;
     std::vector<std::pair<int, int>> missedRuns;
+    // Each missed frame and what became of it.
+    std::vector<std::string> missedTraces;
     // Both threads' composing over the timeline's frames.
     double compositionMsPerTimelineFrame = 0;
 };
@@ -113,6 +119,21 @@ std::string Runs(const std::vector<std::pair<int, int>>& runs) {
         text += (text.empty() ? "" : " ") + std::to_string(first) +
                 (last > first ? "-" + std::to_string(last) : "");
     return text.empty() ? "none" : text;
+}
+
+std::string Milliseconds(const std::optional<double>& seconds) {
+    char text[32];
+    if (!seconds)
+        return "never";
+    std::snprintf(text, sizeof text, "%+.1f ms", *seconds * 1000);
+    return text;
+}
+
+// When the frame was handed on and shown, from the start of its slot, and when its slot began
+// after the one before's.
+std::string TraceText(const CFrameDeadlines::Trace& trace) {
+    return "handed on " + Milliseconds(trace.reached) + ", shown " + Milliseconds(trace.shown) +
+           ", slot " + Milliseconds(trace.sinceSlotBefore) + " after the one before";
 }
 
 Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
@@ -172,9 +193,15 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     const double aheadBefore = controller->GetComposeAheadSeconds();
     const std::uint64_t presentedBefore = controller->GetPresentedCount();
     document->StartPlayback();
+    auto polled = std::chrono::steady_clock::now();
     while (view->ends == 0 && std::chrono::steady_clock::now() < deadline) {
         view->ComposeIfChanged();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
+        // The canvas's own late wakes, beside the frame clock's.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - polled > std::chrono::duration<double>(0.5 / kFps))
+            ++result.lateCanvasPolls;
+        polled = now;
     }
     result.ok = view->ends > 0;
     if (!result.ok)
@@ -200,6 +227,9 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     result.missedStutters = missed.stutters;
     result.missedRuns = missed.runs;
     result.latePasses = missed.latePasses;
+    for (const auto& [first, last] : missed.runs)
+        for (int n = first; n <= last; ++n)
+            result.missedTraces.push_back(std::to_string(n) + ": " + TraceText(view->TraceOf(n)));
     result.composeMsPerFrame = view->composed ? view->composeSeconds * 1000 / view->composed : 0;
     result.compositionMsPerTimelineFrame =
         (view->composeSeconds + controller->GetComposeAheadSeconds() - aheadBefore) * 1000 /
@@ -297,6 +327,8 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     }
     std::printf("preview frames never composed: %s\n", Runs(ours.neverComposedRuns).c_str());
     std::printf("preview frames missed (late or never shown): %s\n", Runs(ours.missedRuns).c_str());
+    for (const std::string& trace : ours.missedTraces)
+        std::printf("  missed frame %s\n", trace.c_str());
     state.counters["cores"] = cores;
     state.counters["frames"] = frames;
     state.counters["presented"] = double(ours.presented);
@@ -308,6 +340,7 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     state.counters["missed_late"] = ours.missedLate;
     state.counters["missed_stutters"] = ours.missedStutters;
     state.counters["late_clock_passes"] = ours.latePasses;
+    state.counters["late_canvas_polls"] = ours.lateCanvasPolls;
     state.counters["ours_composition_ms"] = ours.compositionMsPerTimelineFrame;
     state.counters["ours_compose_ms"] = ours.composeMsPerFrame;
     state.counters["ours_compose_over_period"] = ours.composeMsPerFrame / kPeriodMs;
