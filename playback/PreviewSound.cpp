@@ -30,22 +30,13 @@ int MixingVolume() {
     return percent * SDL_MIX_MAXVOLUME / 100;
 }
 
-// Woken late, the callback hands its sound late and the presentation clock steps back by as
-// much, holding the picture on the screen: the sound thread asks to be run as soon as it wakes,
-// as the frame clock does. Once a thread.
-void AskForPromptSoundWakes() {
-    thread_local bool asked = false;
-    if (asked)
-        return;
-    asked = true;
-    AskForPromptWakes("the sound thread");
-}
-
 } // namespace
 
 void CRFEditablePreviewController::PreviewAudioCallback(void* user, std::uint8_t* stream,
                                                         int length) {
-    AskForPromptSoundWakes();
+    // Woken late, the callback hands its sound late: the sound thread asks to be run as soon as
+    // it wakes, as the frame clock does.
+    AskForPromptWakesOnce("the sound thread");
     SDL_memset(stream, 0, static_cast<std::size_t>(length));
     auto* controller = static_cast<CRFEditablePreviewController*>(user);
     if (!controller || controller->IsStopped())

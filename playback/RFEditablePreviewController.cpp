@@ -461,6 +461,11 @@ void CRFEditablePreviewController::SetStopped(int stopped) {
 }
 
 void CRFEditablePreviewController::Play() {
+    // The view shows each frame the frame clock hands on when its thread next runs: woken late
+    // on a busy machine, it shows a frame after its time or never, whatever the frame clock's
+    // own wakes.
+    if (std::this_thread::get_id() == m_uiThread)
+        AskForPromptWakesOnce("the view's thread");
     m_playStarting = 1;
     if (IsStopped())
         PrepareComposeAhead();

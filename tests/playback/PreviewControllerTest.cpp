@@ -1,6 +1,7 @@
 // The playback controller over a scripted player service on a clock the test moves by hand.
 #include "imaging/DIBFactory.h"
 #include "platform/win/ManualClock.h"
+#include "platform/win/Thread.h"
 #include "platform/win/WaitableTimer.h"
 #include "playback/FramePacer.h"
 #include "playback/PreviewEngine.h"
@@ -170,6 +171,18 @@ TEST_F(PreviewControllerTest, PlayRestartsTheReadersAfterTheShownFrameAndFollows
     EXPECT_LE(skipped, controller->GetDroppedCount()) << "only late frames are skipped";
     EXPECT_EQ(listener.times.front().ToFrameCount(), 1);
     EXPECT_EQ(listener.events.back(), "stop");
+}
+
+// The view's thread shows what the frame clock hands on: it asks to be woken as promptly as the
+// frame clock does. A thread it starts afterwards (a reader, a decoder) does not inherit that.
+TEST_F(PreviewControllerTest, PlayAsksForPromptWakesOfTheViewsThread) {
+    Attach();
+    ApplyGraph();
+    controller->Play();
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_HIGHEST);
+    int other = THREAD_PRIORITY_ERROR_RETURN;
+    std::thread([&] { other = GetThreadPriority(GetCurrentThread()); }).join();
+    EXPECT_EQ(other, THREAD_PRIORITY_NORMAL);
 }
 
 TEST_F(PreviewControllerTest, TheEndOfTheRangeStopsAtTheEndTimeAndKeepsTheReaders) {
