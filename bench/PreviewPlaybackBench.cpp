@@ -103,9 +103,9 @@ struct Played {
     // Frames the frame clock handed on more than half a period past their due time (a late
     // wake), missed or not.
     int latePasses = 0;
-    // Turns of the canvas's loop that took more than half a period (a late wake or a slow
-    // compose).
-    int lateCanvasPolls = 0;
+    // Turns of the canvas's loop whose compose took more than half a period, and whose pause
+    // ran over by as much.
+    int lateCanvasComposes = 0, lateCanvasWakes = 0;
     std::vector<std::pair<int, int>> missedRuns;
     // Each missed frame and what became of it.
     std::vector<std::string> missedTraces;
@@ -193,15 +193,18 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     const double aheadBefore = controller->GetComposeAheadSeconds();
     const std::uint64_t presentedBefore = controller->GetPresentedCount();
     document->StartPlayback();
-    auto polled = std::chrono::steady_clock::now();
+    // The canvas's own late turns, beside the frame clock's: by a late wake, or by a slow
+    // compose.
+    const std::chrono::duration<double> halfPeriod(0.5 / kFps);
+    const auto pause = std::chrono::microseconds(500);
     while (view->ends == 0 && std::chrono::steady_clock::now() < deadline) {
+        const auto start = std::chrono::steady_clock::now();
         view->ComposeIfChanged();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        // The canvas's own late wakes, beside the frame clock's.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - polled > std::chrono::duration<double>(0.5 / kFps))
-            ++result.lateCanvasPolls;
-        polled = now;
+        const auto composed = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(pause);
+        const auto woke = std::chrono::steady_clock::now();
+        result.lateCanvasComposes += composed - start > halfPeriod;
+        result.lateCanvasWakes += woke - composed - pause > halfPeriod;
     }
     result.ok = view->ends > 0;
     if (!result.ok)
@@ -340,7 +343,8 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     state.counters["missed_late"] = ours.missedLate;
     state.counters["missed_stutters"] = ours.missedStutters;
     state.counters["late_clock_passes"] = ours.latePasses;
-    state.counters["late_canvas_polls"] = ours.lateCanvasPolls;
+    state.counters["late_canvas_composes"] = ours.lateCanvasComposes;
+    state.counters["late_canvas_wakes"] = ours.lateCanvasWakes;
     state.counters["ours_composition_ms"] = ours.compositionMsPerTimelineFrame;
     state.counters["ours_compose_ms"] = ours.composeMsPerFrame;
     state.counters["ours_compose_over_period"] = ours.composeMsPerFrame / kPeriodMs;
