@@ -56,6 +56,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -102,7 +103,12 @@ struct Played {
     // Frames the frame clock handed on more than half a period past their due time (a late
     // wake), missed or not.
     int latePasses = 0;
+    // Turns of the canvas's loop whose compose took more than half a period, and whose pause
+    // ran over by as much.
+    int lateCanvasComposes = 0, lateCanvasWakes = 0;
     std::vector<std::pair<int, int>> missedRuns;
+    // Each missed frame and what became of it.
+    std::vector<std::string> missedTraces;
     // Both threads' composing over the timeline's frames.
     double compositionMsPerTimelineFrame = 0;
 };
@@ -113,6 +119,21 @@ std::string Runs(const std::vector<std::pair<int, int>>& runs) {
         text += (text.empty() ? "" : " ") + std::to_string(first) +
                 (last > first ? "-" + std::to_string(last) : "");
     return text.empty() ? "none" : text;
+}
+
+std::string Milliseconds(const std::optional<double>& seconds) {
+    char text[32];
+    if (!seconds)
+        return "never";
+    std::snprintf(text, sizeof text, "%+.1f ms", *seconds * 1000);
+    return text;
+}
+
+// When the frame was handed on and shown, from the start of its slot, and when its slot began
+// after the one before's.
+std::string TraceText(const CFrameDeadlines::Trace& trace) {
+    return "handed on " + Milliseconds(trace.reached) + ", shown " + Milliseconds(trace.shown) +
+           ", slot " + Milliseconds(trace.sinceSlotBefore) + " after the one before";
 }
 
 Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
@@ -172,9 +193,18 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     const double aheadBefore = controller->GetComposeAheadSeconds();
     const std::uint64_t presentedBefore = controller->GetPresentedCount();
     document->StartPlayback();
+    // The canvas's own late turns, beside the frame clock's: by a late wake, or by a slow
+    // compose.
+    const std::chrono::duration<double> halfPeriod(0.5 / kFps);
+    const auto pause = std::chrono::microseconds(500);
     while (view->ends == 0 && std::chrono::steady_clock::now() < deadline) {
+        const auto start = std::chrono::steady_clock::now();
         view->ComposeIfChanged();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const auto composed = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(pause);
+        const auto woke = std::chrono::steady_clock::now();
+        result.lateCanvasComposes += composed - start > halfPeriod;
+        result.lateCanvasWakes += woke - composed - pause > halfPeriod;
     }
     result.ok = view->ends > 0;
     if (!result.ok)
@@ -200,6 +230,9 @@ Played PlayTimeline(const rfbench::BenchClips& clips, int seconds) {
     result.missedStutters = missed.stutters;
     result.missedRuns = missed.runs;
     result.latePasses = missed.latePasses;
+    for (const auto& [first, last] : missed.runs)
+        for (int n = first; n <= last; ++n)
+            result.missedTraces.push_back(std::to_string(n) + ": " + TraceText(view->TraceOf(n)));
     result.composeMsPerFrame = view->composed ? view->composeSeconds * 1000 / view->composed : 0;
     result.compositionMsPerTimelineFrame =
         (view->composeSeconds + controller->GetComposeAheadSeconds() - aheadBefore) * 1000 /
@@ -297,6 +330,8 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     }
     std::printf("preview frames never composed: %s\n", Runs(ours.neverComposedRuns).c_str());
     std::printf("preview frames missed (late or never shown): %s\n", Runs(ours.missedRuns).c_str());
+    for (const std::string& trace : ours.missedTraces)
+        std::printf("  missed frame %s\n", trace.c_str());
     state.counters["cores"] = cores;
     state.counters["frames"] = frames;
     state.counters["presented"] = double(ours.presented);
@@ -308,6 +343,8 @@ void PlayFilteredCrossFade(benchmark::State& state) {
     state.counters["missed_late"] = ours.missedLate;
     state.counters["missed_stutters"] = ours.missedStutters;
     state.counters["late_clock_passes"] = ours.latePasses;
+    state.counters["late_canvas_composes"] = ours.lateCanvasComposes;
+    state.counters["late_canvas_wakes"] = ours.lateCanvasWakes;
     state.counters["ours_composition_ms"] = ours.compositionMsPerTimelineFrame;
     state.counters["ours_compose_ms"] = ours.composeMsPerFrame;
     state.counters["ours_compose_over_period"] = ours.composeMsPerFrame / kPeriodMs;

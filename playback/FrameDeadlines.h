@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,25 @@ public:
                 misses.runs.emplace_back(n, n);
         }
         return misses;
+    }
+
+    // What became of one frame, in seconds after its slot began (empty: never).
+    struct Trace {
+        std::optional<double> reached, shown;
+        // How long after the slot of the frame before its own began.
+        std::optional<double> sinceSlotBefore;
+    };
+    Trace TraceOf(int n) const {
+        Trace trace;
+        const auto start = m_slotStart.find(n);
+        if (start == m_slotStart.end())
+            return trace;
+        trace.reached = m_reached.at(n) - start->second;
+        if (const auto shown = m_firstShown.find(n); shown != m_firstShown.end())
+            trace.shown = shown->second - start->second;
+        if (const auto before = m_slotStart.find(n - 1); before != m_slotStart.end())
+            trace.sinceSlotBefore = start->second - before->second;
+        return trace;
     }
 
 private:

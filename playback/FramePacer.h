@@ -35,10 +35,11 @@ public:
 
     // While playing: the microseconds to sleep after a pass, from the play clock's `now` and
     // the time `due` of the first queued frame (seconds; `hasFrame` false when none is
-    // queued). The frames' own times set the passes, so a late wake shifts no later one. Far
-    // off, the sleep ends `kLeadMicroseconds` early and the pass after it sleeps the rest: the
-    // clock is read again close to the frame, and a sound clock that was re-anchored meanwhile
-    // is followed. An empty queue is looked at again soon, so a frame that arrives late is
+    // queued). The frames' own times set the passes, so a late wake shifts no later one. Within
+    // a period the pass wakes once, at the frame's time: on a busy machine every wake may come
+    // late, and a wake a little early followed by a sleep for the rest would be two chances of
+    // it. Further off, the sleep ends `kLeadMicroseconds` short of a period and the clock is
+    // read again then. An empty queue is looked at again soon, so a frame that arrives late is
     // shown as it arrives.
     LONGLONG WaitForFrame(double now, bool hasFrame, double due) const {
         if (!hasFrame)
@@ -48,8 +49,7 @@ public:
             return 0;
         if (left > double(m_period))
             return m_period - kLeadMicroseconds;
-        const auto microseconds = static_cast<LONGLONG>(std::ceil(left));
-        return microseconds > kLeadMicroseconds ? microseconds - kLeadMicroseconds : microseconds;
+        return static_cast<LONGLONG>(std::ceil(left));
     }
 
     // After the pass that showed a play's first frame (started and ended at the given counter

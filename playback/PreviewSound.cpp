@@ -30,22 +30,13 @@ int MixingVolume() {
     return percent * SDL_MIX_MAXVOLUME / 100;
 }
 
-// Woken late, the callback hands its sound late and the presentation clock steps back by as
-// much, holding the picture on the screen: the sound thread asks to be run as soon as it wakes,
-// as the frame clock does. Once a thread.
-void AskForPromptSoundWakes() {
-    thread_local bool asked = false;
-    if (asked)
-        return;
-    asked = true;
-    AskForPromptWakes("the sound thread");
-}
-
 } // namespace
 
 void CRFEditablePreviewController::PreviewAudioCallback(void* user, std::uint8_t* stream,
                                                         int length) {
-    AskForPromptSoundWakes();
+    // Woken late, the callback hands its sound late: the sound thread asks to be run as soon as
+    // it wakes, as the frame clock does.
+    AskForPromptWakesOnce("the sound thread");
     SDL_memset(stream, 0, static_cast<std::size_t>(length));
     auto* controller = static_cast<CRFEditablePreviewController*>(user);
     if (!controller || controller->IsStopped())
@@ -139,19 +130,29 @@ void CRFEditablePreviewController::ResetClock() {
     m_lastUpdate = ClockMilliseconds();
     m_soundPosition = 0.0;
     m_bytesMixed = 0;
+    m_clockRead.Reset();
 }
 
 double CRFEditablePreviewController::GetClockSeconds() {
     const std::lock_guard clock(m_clockMutex);
+    const double now = ClockMilliseconds();
+    return m_clockRead.Read(ClockSecondsLocked(now), now);
+}
+
+double CRFEditablePreviewController::ClockSecondsLocked(double nowMs) const {
     const bool followSound = m_soundEnabled && m_soundDevice.IsOpen() && !m_soundStartPending;
     const double base = followSound ? m_soundPosition + m_soundStart : m_videoStart;
     if (followSound && m_bytesMixed == 0)
-        return base + SecondsPastSoundStartWait(ClockMilliseconds() - m_lastUpdate);
-    return (ClockMilliseconds() - m_lastUpdate) / 1000.0 + base;
+        return base + SecondsPastSoundStartWait(nowMs - m_lastUpdate);
+    return (nowMs - m_lastUpdate) / 1000.0 + base;
 }
 
 void CRFEditablePreviewController::AdvanceAudioClock(std::uint64_t bytes) {
     const std::lock_guard clock(m_clockMutex);
+    // Where the clock stands as the callback re-anchors it, read or not: a late callback is
+    // held from there, however often the clock is read.
+    const double now = ClockMilliseconds();
+    m_clockRead.Read(ClockSecondsLocked(now), now);
     if (m_bytesMixed == 0 && bytes > 0 && !m_soundStartPending)
         m_soundStart += SecondsPastSoundStartWait(ClockMilliseconds() - m_lastUpdate);
     m_bytesMixed += bytes;

@@ -11,3 +11,12 @@ inline void AskForPromptWakes(const char* thread) {
         LogWarning("preview", "%s cannot be woken promptly (error %u)", thread,
                    unsigned(GetLastError()));
 }
+
+// As AskForPromptWakes, once a thread: for threads that reach here again and again.
+inline void AskForPromptWakesOnce(const char* thread) {
+    thread_local bool asked = false;
+    if (asked)
+        return;
+    asked = true;
+    AskForPromptWakes(thread);
+}

@@ -210,19 +210,23 @@ void CRFEditablePreviewController::PreviewFrameClockThread() {
         QueryPerformanceCounter(&end);
         // The stopped schedule counts its passes, so it is kept only while stopped.
         LONGLONG wait = 0;
+        // The counter the wait is measured from: the sleep ends at a time, not after a length,
+        // so that a thread held up before it sleeps does not wake the later for it.
+        LARGE_INTEGER from = end;
         if (IsStopped()) {
             shownThisPlay = false;
             wait = pacer.WaitAfterPass(start.QuadPart, end.QuadPart);
         } else {
             double due = 0;
             const bool hasFrame = FirstQueuedSeconds(due);
+            QueryPerformanceCounter(&from);
             wait = pacer.WaitForFrame(GetClockSeconds(), hasFrame, due);
             if (report.shown && !shownThisPlay)
-                wait = pacer.HoldFirstShown(wait, start.QuadPart, end.QuadPart);
+                wait = pacer.HoldFirstShown(wait, start.QuadPart, from.QuadPart);
             shownThisPlay = shownThisPlay || report.shown;
         }
         if (wait > 0)
-            SleepMicroseconds(wait);
+            SleepUntilPerformanceCounter(from.QuadPart + wait * frequency.QuadPart / 1000000);
     }
 }
 
@@ -457,6 +461,11 @@ void CRFEditablePreviewController::SetStopped(int stopped) {
 }
 
 void CRFEditablePreviewController::Play() {
+    // The view shows each frame the frame clock hands on when its thread next runs: woken late
+    // on a busy machine, it shows a frame after its time or never, whatever the frame clock's
+    // own wakes.
+    if (std::this_thread::get_id() == m_uiThread)
+        AskForPromptWakesOnce("the view's thread");
     m_playStarting = 1;
     if (IsStopped())
         PrepareComposeAhead();

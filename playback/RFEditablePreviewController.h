@@ -6,6 +6,7 @@
 
 #include "document/TimeStamp.h"
 #include "engine_api/ComPtr.h"
+#include "playback/ForwardClock.h"
 #include "playback/PreviewAudioDevice.h"
 #include "playback/PreviewEngine.h"
 #include "playback/PreviewFrameComposer.h"
@@ -255,6 +256,9 @@ private:
     // StopReaders) so that stopping never waits a pass out.
     void PausePass(bool reader);
     void WakePaused();
+    // The presentation clock by the sound mixed and the run time since, before the reading
+    // that keeps it from stepping back; under the clock mutex.
+    double ClockSecondsLocked(double nowMs) const;
     // The sound start from the first sample mixed after a reset that found none queued.
     void TakePendingSoundStart(const QorVE::QorVEMediaSample& sample, double bytesPerSecond);
     // Takes the lock; on the UI thread sent messages are served while it waits.
@@ -312,6 +316,8 @@ private:
     double m_lastUpdate = 0.0;
     // The sound start is taken from the first sample mixed after a reset that found none.
     bool m_soundStartPending = false;
+    // The clock as it is read: a late callback does not take it back.
+    CForwardClock m_clockRead;
     std::mutex m_clockMutex;
 
     std::atomic<int> m_seekShown{0};

@@ -156,12 +156,28 @@ struct SchedAttr {
 // A slice this short lets a woken thread take its processor from one that has run longer; 0
 // is the scheduler's default.
 constexpr std::uint64_t kShortSliceNanoseconds = 500'000;
+// SCHED_FLAG_RESET_ON_FORK of the kernel's sched_attr.
+constexpr std::uint64_t kResetOnFork = 0x01;
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(std::intptr_t(-2));
 
 } // namespace
 
 HANDLE GetCurrentThread() {
     return kCurrentThread;
+}
+
+int GetThreadPriority(HANDLE thread) {
+    SchedAttr attr{};
+    if (thread != kCurrentThread) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return THREAD_PRIORITY_ERROR_RETURN;
+    }
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0) {
+        SetLastError(DWORD(errno));
+        return THREAD_PRIORITY_ERROR_RETURN;
+    }
+    return attr.runtime == kShortSliceNanoseconds ? THREAD_PRIORITY_HIGHEST
+                                                  : THREAD_PRIORITY_NORMAL;
 }
 
 BOOL SetThreadPriority(HANDLE thread, int priority) {
@@ -178,7 +194,9 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
     // The slice applies to the ordinary policies only; any other is left as it is.
     if (attr.policy == SCHED_OTHER || attr.policy == SCHED_BATCH) {
         attr.size = sizeof attr;
-        attr.flags = 0;
+        // As on Windows, a thread it starts begins at normal priority. Only a privileged
+        // thread may clear the flag once set: lowered, the thread keeps it.
+        attr.flags = raised ? kResetOnFork : attr.flags & kResetOnFork;
         attr.runtime = raised ? kShortSliceNanoseconds : 0;
         if (syscall(SYS_sched_setattr, 0, &attr, 0) != 0) {
             SetLastError(DWORD(errno));

@@ -55,3 +55,8 @@ HANDLE GetCurrentThread();
 // gives back the system's defaults. FALSE with ERROR_INVALID_HANDLE for any other handle, or
 // with the system's error when the scheduler refuses.
 BOOL SetThreadPriority(HANDLE thread, int priority);
+constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7fffffff;
+// The calling thread's: THREAD_PRIORITY_HIGHEST while it has the short slices SetThreadPriority
+// gives, else THREAD_PRIORITY_NORMAL; THREAD_PRIORITY_ERROR_RETURN for another handle or when the
+// scheduler cannot be asked.
+int GetThreadPriority(HANDLE thread);

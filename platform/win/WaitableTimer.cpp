@@ -78,22 +78,43 @@ BOOL CancelWaitableTimer(HANDLE timer) {
     return TRUE;
 }
 
-void SleepMicroseconds(LONGLONG microseconds) {
+namespace {
+
+// Waits on a one-shot timer armed with `due` (SetWaitableTimer's units); false when the timer
+// could not be made, armed or waited on (each told to the debugger output).
+bool SleepOnTimer(LONGLONG due) {
     const HANDLE timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-    bool slept = false;
     if (!timer) {
         DebugPrint(L"CreateWaitableTimer failed (%d)\n", static_cast<int>(GetLastError()));
-    } else {
-        LARGE_INTEGER due{};
-        due.QuadPart = -10 * microseconds;
-        if (!SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE))
-            DebugPrint(L"SetWaitableTimer failed (%d)\n", static_cast<int>(GetLastError()));
-        else if (WaitForSingleObject(timer, INFINITE) != WAIT_OBJECT_0)
-            DebugPrint(L"WaitForSingleObject failed (%d)\n", static_cast<int>(GetLastError()));
-        else
-            slept = true;
-        CloseHandle(timer);
+        return false;
     }
-    if (!slept)
+    bool slept = false;
+    LARGE_INTEGER dueTime{};
+    dueTime.QuadPart = due;
+    if (!SetWaitableTimer(timer, &dueTime, 0, nullptr, nullptr, FALSE))
+        DebugPrint(L"SetWaitableTimer failed (%d)\n", static_cast<int>(GetLastError()));
+    else if (WaitForSingleObject(timer, INFINITE) != WAIT_OBJECT_0)
+        DebugPrint(L"WaitForSingleObject failed (%d)\n", static_cast<int>(GetLastError()));
+    else
+        slept = true;
+    CloseHandle(timer);
+    return slept;
+}
+
+} // namespace
+
+void SleepMicroseconds(LONGLONG microseconds) {
+    if (!SleepOnTimer(-10 * microseconds))
         Sleep(static_cast<DWORD>(microseconds / 1000));
+}
+
+void SleepUntilPerformanceCounter(LONGLONG counter) {
+    // The counter ticks in nanoseconds on the clock the timer's absolute times are on; rounded
+    // up, the sleep never ends before the counter.
+    if (counter <= 0 || SleepOnTimer((counter + 99) / 100))
+        return;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    if (counter > now.QuadPart)
+        Sleep(static_cast<DWORD>((counter - now.QuadPart) / 1'000'000));
 }

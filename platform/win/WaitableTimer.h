@@ -22,3 +22,7 @@ BOOL CancelWaitableTimer(HANDLE timer);
 // when the timer cannot be created, armed or waited on, the debugger output gets the failing
 // call and its error code, and a millisecond Sleep is made instead.
 void SleepMicroseconds(LONGLONG microseconds);
+// Sleeps until the performance counter (QueryPerformanceCounter) reaches `counter`, on a one-shot
+// timer armed with that absolute time: a thread held up between reading the counter and sleeping
+// does not sleep the longer for it. Failures are handled as SleepMicroseconds handles them.
+void SleepUntilPerformanceCounter(LONGLONG counter);

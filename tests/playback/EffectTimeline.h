@@ -186,6 +186,10 @@ public:
         const std::lock_guard guard(m_shownLock);
         return m_deadlines.Count(frames);
     }
+    CFrameDeadlines::Trace TraceOf(int frame) {
+        const std::lock_guard guard(m_shownLock);
+        return m_deadlines.TraceOf(frame);
+    }
 
     std::atomic<int> ends{0};
     double composeSeconds = 0;

@@ -1,7 +1,9 @@
 // The deadline rule of the preview's benchmark, driven by a made-up clock: no timing involved.
 #include "playback/FrameDeadlines.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -135,5 +137,36 @@ INSTANTIATE_TEST_SUITE_P(
              1,
              {{2, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// What became of each frame, from the start of its slot: the benchmark prints it for the frames it
+// missed.
+TEST(FrameDeadlinesTrace, GivesEachFramesHandOnShowingAndSlotFromItsSlotStart) {
+    CFrameDeadlines deadlines(kPeriod);
+    deadlines.NoteClock(0, 1.0);
+    deadlines.NoteShown(0, 1.0);
+    deadlines.NoteClock(1, 1.15, 0.04); // due at 1.11
+    deadlines.NoteShown(1, 1.17);
+    deadlines.NoteClock(2, 1.3); // never shown
+    const struct {
+        int frame;
+        std::optional<double> reached, shown, sinceSlotBefore;
+    } cases[] = {{0, 0.0, 0.0, std::nullopt},
+                 {1, 0.04, 0.06, 0.11},
+                 {2, 0.0, std::nullopt, 0.19},
+                 {3, std::nullopt, std::nullopt, std::nullopt}};
+    const auto near = [](const std::optional<double>& a, const std::optional<double>& b) {
+        return a.has_value() == b.has_value() && (!a || std::abs(*a - *b) < 1e-9);
+    };
+    for (const auto& c : cases) {
+        const CFrameDeadlines::Trace trace = deadlines.TraceOf(c.frame);
+        EXPECT_TRUE(near(trace.reached, c.reached)) << "frame " << c.frame;
+        EXPECT_TRUE(near(trace.shown, c.shown)) << "frame " << c.frame;
+        EXPECT_TRUE(near(trace.sinceSlotBefore, c.sinceSlotBefore)) << "frame " << c.frame;
+    }
+}
 
 } // namespace

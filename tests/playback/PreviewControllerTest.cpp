@@ -1,6 +1,7 @@
 // The playback controller over a scripted player service on a clock the test moves by hand.
 #include "imaging/DIBFactory.h"
 #include "platform/win/ManualClock.h"
+#include "platform/win/Thread.h"
 #include "platform/win/WaitableTimer.h"
 #include "playback/FramePacer.h"
 #include "playback/PreviewEngine.h"
@@ -170,6 +171,18 @@ TEST_F(PreviewControllerTest, PlayRestartsTheReadersAfterTheShownFrameAndFollows
     EXPECT_LE(skipped, controller->GetDroppedCount()) << "only late frames are skipped";
     EXPECT_EQ(listener.times.front().ToFrameCount(), 1);
     EXPECT_EQ(listener.events.back(), "stop");
+}
+
+// The view's thread shows what the frame clock hands on: it asks to be woken as promptly as the
+// frame clock does. A thread it starts afterwards (a reader, a decoder) does not inherit that.
+TEST_F(PreviewControllerTest, PlayAsksForPromptWakesOfTheViewsThread) {
+    Attach();
+    ApplyGraph();
+    controller->Play();
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_HIGHEST);
+    int other = THREAD_PRIORITY_ERROR_RETURN;
+    std::thread([&] { other = GetThreadPriority(GetCurrentThread()); }).join();
+    EXPECT_EQ(other, THREAD_PRIORITY_NORMAL);
 }
 
 TEST_F(PreviewControllerTest, TheEndOfTheRangeStopsAtTheEndTimeAndKeepsTheReaders) {
@@ -530,9 +543,10 @@ TEST(FramePacer, WhilePlayingThePassIsDueWhenTheFirstQueuedFrameIs) {
         {1.05, true, 1.0, 0},                                    // late: at once
         {1.0, true, 1.0 + 20e-6, 20},                            // close: to the frame
         {1.0, true, 1.0 + 1e-3, 1000},
-        {1.0, true, 1.015625, 15625 - kLead}, // far: woken early, the rest read again then
-        {1.0, true, 5.0, 33333 - kLead},      // past a period: a period at most
-        {100.0, true, 100.0 + 1.5e-6, 2},     // rounded up, never before it
+        {1.0, true, 1.015625, 15625}, // within a period: one wake, at its time
+        {1.0, true, 1.03125, 31250},
+        {1.0, true, 5.0, 33333 - kLead},  // past a period: a period at most
+        {100.0, true, 100.0 + 1.5e-6, 2}, // rounded up, never before it
     };
     for (const auto& c : cases)
         EXPECT_EQ(pacer.WaitForFrame(c.now, c.hasFrame, c.due), c.wait)
@@ -573,6 +587,33 @@ TEST(SleepMicroseconds, WaitsOnTheClockForTheWholeTime) {
     clock.Advance(1ms);
     sleeper.join();
     EXPECT_TRUE(woke.load());
+}
+
+// Held up for 20 ms between reading the counter and sleeping, a sleep until a counter value
+// still ends when the counter reaches it.
+TEST(SleepUntilPerformanceCounter, EndsWhenTheCounterReachesItHoweverLateItBegan) {
+    CManualClock clock;
+    CClockOverride clockOverride(clock);
+    LARGE_INTEGER read{};
+    QueryPerformanceCounter(&read);
+    const LONGLONG until = read.QuadPart + 33'333'000;
+    clock.Advance(20ms);
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&] {
+        SleepUntilPerformanceCounter(until);
+        woke = true;
+    });
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+    clock.Advance(13ms);
+    std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(woke.load()) << "333 us remain";
+    clock.Advance(1ms);
+    const auto limit = std::chrono::steady_clock::now() + 5s;
+    while (!woke && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(woke.load());
+    clock.Advance(1h); // a sleeper that missed its time is let go
+    sleeper.join();
 }
 
 } // namespace

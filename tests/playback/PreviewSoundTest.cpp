@@ -3,6 +3,7 @@
 #include "imaging/DIBFactory.h"
 #include "platform/win/ManualClock.h"
 #include "platform/win/Registry.h"
+#include "playback/ForwardClock.h"
 #include "playback/PreviewEngine.h"
 #include "playback/RFEditablePreviewController.h"
 #include "settings/GenericOptions.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 
 namespace {
@@ -134,7 +136,53 @@ TEST_F(PreviewSoundTest, TheClockIsTheSoundStartPlusTheBytesMixed) {
     clock.Advance(250ms);
     EXPECT_DOUBLE_EQ(controller->GetClockSeconds(), 3.25) << "between callbacks: run time";
     Mix(17640);
-    EXPECT_DOUBLE_EQ(controller->GetClockSeconds(), 3.1) << "re-anchored to the sound mixed";
+    EXPECT_DOUBLE_EQ(controller->GetClockSeconds(), 3.25)
+        << "re-anchored to the sound mixed (3.1), which is behind: held";
+    clock.Advance(400ms);
+    EXPECT_NEAR(controller->GetClockSeconds(), 3.25 + 0.4 * CForwardClock::kSlewRate, 1e-9)
+        << "slower than run time while ahead of the sound (3.5)";
+    clock.Advance(200ms);
+    EXPECT_DOUBLE_EQ(controller->GetClockSeconds(), 3.7) << "met the sound";
+    clock.Advance(100ms);
+    EXPECT_DOUBLE_EQ(controller->GetClockSeconds(), 3.8) << "and follows it again";
+}
+
+// One buffer of 1024 sample frames is about 23.2 ms: a callback that comes 40 ms after the one
+// before re-anchors the clock 16.8 ms behind where it stood, and the callbacks after it keep
+// their pace. Read every millisecond, the clock never goes back nor stands still, and it is on the
+// sound again within a few frames.
+TEST_F(PreviewSoundTest, ALateCallbackNeitherTakesTheClockBackNorStopsIt) {
+    constexpr int kBuffer = 4096;
+    constexpr double kBufferSeconds = kBuffer / 176400.0;
+    PlayWith({fake::Sample::Sound(1.0, 176400, 10)});
+    Mix(kBuffer);
+    double last = controller->GetClockSeconds();
+    EXPECT_DOUBLE_EQ(last, 1.0 + kBufferSeconds);
+    const std::set<int> callbacks = {40, 63, 86, 109, 132};
+    for (int ms = 1; ms <= 150; ++ms) {
+        clock.Advance(1ms);
+        if (callbacks.count(ms))
+            Mix(kBuffer);
+        // Read only every 10 ms but for the late callback's millisecond: the hold does not
+        // depend on a reading just before the callback.
+        if (ms % 10 != 0 && ms != 40)
+            continue;
+        const double now = controller->GetClockSeconds();
+        EXPECT_GE(now - last, CForwardClock::kSlewRate * (ms % 10 ? 0.010 : 0.001) - 1e-9)
+            << "at " << ms << " ms the clock went back or stood still by " << (last - now) * 1000
+            << " ms";
+        last = now;
+    }
+    EXPECT_NEAR(last, 1.0 + 6 * kBufferSeconds + 0.018, 1e-9) << "the clock follows the sound";
+}
+
+TEST_F(PreviewSoundTest, ANewPlayMayStartTheClockEarlier) {
+    PlayWith({fake::Sample::Sound(5.0, 176400, 10)});
+    Mix(4096);
+    EXPECT_GT(controller->GetClockSeconds(), 5.0);
+    controller->Stop(1, 1);
+    PlayWith({fake::Sample::Sound(2.0, 176400, 10)});
+    EXPECT_DOUBLE_EQ(controller->GetClockSeconds(), 2.0) << "a seek back is no late callback";
 }
 
 TEST_F(PreviewSoundTest, WithoutSoundAtTheResetTheFirstSampleMixedGivesTheStart) {
