@@ -643,11 +643,14 @@ private:
         return MapBounds(e, depth, &outRect) ? FromRectL(outRect) : RectL{};
     }
     bool MapBounds(Entry& e, int depth, D2D1_RECT_L* outRect) {
-        std::lock_guard lock(mutex_);
         const UINT32 n = UINT32(e.inputs.size());
         std::vector<D2D1_RECT_L> in(n), opaque(n, D2D1_RECT_L{0, 0, 0, 0});
+        // The inputs' bounds are found before the lock: an input's effect may be a graph whose
+        // own effect input reads this graph, and holding both locks in turn from either side
+        // would let two bands wait for each other.
         for (UINT32 i = 0; i < n; ++i)
             in[i] = ToRectL(SourceBounds(e.inputs[i], depth));
+        std::lock_guard lock(mutex_);
         D2D1_RECT_L opaqueOut{};
         return SUCCEEDED(
             e.draw->MapInputRectsToOutputRect(in.data(), opaque.data(), n, outRect, &opaqueOut));
