@@ -388,23 +388,29 @@ public:
         RenderOnce(s, e, out, depth);
         shared.memo->Keep(shared.key, out, shared.readers - 1);
     }
-    // The kept whole output of the cached node a source names, when it holds all of rect; what
-    // RenderSource would copy out of it.
+    // What RenderSource would give over rect, to read in place: the kept whole output of a
+    // cached node, or a rendering the memo keeps for the source's other readers.
     const FloatImage* KeptSource(const Source& s, const RectL& rect) {
-        return CachedSource(s, rect, 1);
+        if (const FloatImage* const cached = CachedSource(s, rect, 1))
+            return cached;
+        return BorrowSource(s, rect, 1);
     }
     // The source over rect for a draw node's kernel to read in place: a rendering the memo
     // keeps for this source's other readers (made now when none covers rect yet), alive until
-    // the graph's rendering ends; null when the source has one reader.
+    // the graph's rendering ends; null when the source has one reader. An effect input that
+    // the enclosing drawing keeps (IRfImageSource::Kept) is read where that keeps it.
     const FloatImage* BorrowSource(const Source& s, const RectL& rect, int depth) {
         Entry* e;
         if (!Renderable(s, depth, &e))
             return nullptr;
         const Shared shared = SharedSource(s, e);
         if (shared.readers < 2)
-            return nullptr;
+            return e ? nullptr : owner_->KeptInput(s.index, rect);
         if (const FloatImage* kept = shared.memo->Borrow(shared.key, rect))
             return kept;
+        if (!e)
+            if (const FloatImage* outer = owner_->KeptInput(s.index, rect))
+                return shared.memo->KeepElsewhere(shared.key, outer, shared.readers - 1);
         FloatImage made(rect);
         RenderOnce(s, e, made, depth);
         return shared.memo->KeepBorrowed(shared.key, std::move(made), shared.readers - 1);
@@ -501,7 +507,7 @@ private:
             for (auto it = kept_.begin(); it != kept_.end(); ++it) {
                 if (it->key != key || !(rect.Intersect(it->image->Rect()) == rect))
                     continue;
-                const FloatImage* const image = it->image.get();
+                const FloatImage* const image = it->image;
                 it->lent = true;
                 if (--it->readersLeft <= 0)
                     Spend(it);
@@ -511,19 +517,21 @@ private:
         }
         // Keeps a rendering made for a reader that reads it in place.
         const FloatImage* KeepBorrowed(const void* key, FloatImage&& rendered, int readersLeft) {
-            kept_.push_back(
-                {key, std::make_unique<FloatImage>(std::move(rendered)), readersLeft, true});
-            const FloatImage* const image = kept_.back().image.get();
-            if (readersLeft <= 0)
-                Spend(kept_.end() - 1);
-            return image;
+            auto owned = std::make_unique<FloatImage>(std::move(rendered));
+            const FloatImage* const image = owned.get();
+            return Lend({key, image, std::move(owned), readersLeft, true});
+        }
+        // Serves the key's other readers from a rendering that outlives the memo (kept by the
+        // drawing that encloses this graph's rendering).
+        const FloatImage* KeepElsewhere(const void* key, const FloatImage* image, int readersLeft) {
+            return Lend({key, image, nullptr, readersLeft, true});
         }
         void Keep(const void* key, const FloatImage& rendered, int readersLeft) {
-            const RectL r = rendered.Rect();
-            Kept k{key, std::make_unique<FloatImage>(r), readersLeft};
+            auto owned = std::make_unique<FloatImage>(rendered.Rect());
             // Whole inputs of a large picture are kept here: copied on every thread.
-            CopyKept(rendered, *k.image);
-            kept_.push_back(std::move(k));
+            CopyKept(rendered, *owned);
+            const FloatImage* const image = owned.get();
+            kept_.push_back({key, image, std::move(owned), readersLeft});
         }
 
     private:
@@ -531,17 +539,26 @@ private:
         NodeMemo(const CTransformGraph* graph, NodeMemo* outer) : graph_(graph), outer_(outer) {}
         struct Kept {
             const void* key;
-            // Held apart so that kernels reading it in place outlive the list's growth.
-            std::unique_ptr<FloatImage> image;
+            const FloatImage* image;
+            // Held apart so that kernels reading it in place outlive the list's growth; null
+            // when the image is kept elsewhere.
+            std::unique_ptr<FloatImage> owned;
             int readersLeft;
             // Read in place by a kernel: it must outlive the reader, to the memo's end.
             bool lent = false;
         };
+        const FloatImage* Lend(Kept&& k) {
+            kept_.push_back(std::move(k));
+            const FloatImage* const image = kept_.back().image;
+            if (kept_.back().readersLeft <= 0)
+                Spend(kept_.end() - 1);
+            return image;
+        }
         // Every reader has had the rendering: one read in place is kept to the memo's end,
         // where its kernels are done; one only copied from goes now.
         void Spend(std::vector<Kept>::iterator it) {
-            if (it->lent)
-                spent_.push_back(std::move(it->image));
+            if (it->lent && it->owned)
+                spent_.push_back(std::move(it->owned));
             kept_.erase(it);
         }
         const CTransformGraph* graph_;
@@ -626,11 +643,14 @@ private:
         return MapBounds(e, depth, &outRect) ? FromRectL(outRect) : RectL{};
     }
     bool MapBounds(Entry& e, int depth, D2D1_RECT_L* outRect) {
-        std::lock_guard lock(mutex_);
         const UINT32 n = UINT32(e.inputs.size());
         std::vector<D2D1_RECT_L> in(n), opaque(n, D2D1_RECT_L{0, 0, 0, 0});
+        // The inputs' bounds are found before the lock: an input's effect may be a graph whose
+        // own effect input reads this graph, and holding both locks in turn from either side
+        // would let two bands wait for each other.
         for (UINT32 i = 0; i < n; ++i)
             in[i] = ToRectL(SourceBounds(e.inputs[i], depth));
+        std::lock_guard lock(mutex_);
         D2D1_RECT_L opaqueOut{};
         return SUCCEEDED(
             e.draw->MapInputRectsToOutputRect(in.data(), opaque.data(), n, outRect, &opaqueOut));

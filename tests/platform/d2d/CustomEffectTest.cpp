@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -734,7 +737,8 @@ void MixKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
 // for the drawing.
 class MixTransform final : public TestInputSizedTransform {
 public:
-    explicit MixTransform(bool cached = false) : cached_(cached) {}
+    explicit MixTransform(bool cached = false, GUID shader = kMixShader)
+        : cached_(cached), shader_(shader) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (iid == rf_uuidof<IUnknown>() || iid == rf_uuidof<ID2D1DrawTransform>() ||
             iid == rf_uuidof<ID2D1Transform>() || iid == rf_uuidof<ID2D1TransformNode>()) {
@@ -761,11 +765,12 @@ public:
     }
     HRESULT SetDrawInfo(ID2D1DrawInfo* info) override {
         info->SetCached(cached_ ? TRUE : FALSE);
-        return info->SetPixelShader(kMixShader, D2D1_PIXEL_OPTIONS_NONE);
+        return info->SetPixelShader(shader_, D2D1_PIXEL_OPTIONS_NONE);
     }
 
 private:
     bool cached_;
+    GUID shader_;
     ULONG refs_ = 0; // the first ComPtr adds the first reference
 };
 
@@ -947,5 +952,156 @@ TEST_F(WholeInputTest, AStrongReductionReadsItsInputOncePerDrawing) {
         const std::size_t rowsIn = std::size_t(std::min<LONG>(64, LONG(h) - top));
         EXPECT_TRUE(std::equal(part.begin(), part.begin() + rowsIn * rowBytes,
                                bytes.begin() + std::size_t(top) * rowBytes));
+    }
+}
+
+namespace {
+
+constexpr CLSID kMaskedClass = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E10");
+constexpr CLSID kFanSharedClass = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E11");
+constexpr CLSID kFanApartClass = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E12");
+constexpr GUID kMaskShader = MakeGuid("7E0B5A11-2C44-4D8E-9F31-5A6B7C8D9E13");
+
+// Where each row of a mask read by the masking kernel lay: the address of its first pixel, for
+// every kernel call of the row.
+std::mutex g_maskMutex;
+std::map<LONG, std::set<std::uintptr_t>> g_maskRows;
+
+// The mean of its two inputs, noting where the second (the mask) lay.
+void MaskKernel(const D2D1ShaderArgs& args, LONG y, float* row) {
+    const D2D1ShaderImage& mask = args.inputs[1];
+    const std::uintptr_t first =
+        std::uintptr_t(mask.pixels) +
+        (std::uintptr_t(y - mask.rect.top) * mask.stride - std::uintptr_t(mask.rect.left) * 4) *
+            sizeof(float);
+    {
+        const std::lock_guard lock(g_maskMutex);
+        g_maskRows[y].insert(first);
+    }
+    MixKernel(args, y, row);
+}
+
+HRESULT LoadShaders(ID2D1EffectContext* context) {
+    for (const auto& [id, name] : {std::pair{kMixShader, std::string("TestMixShader")},
+                                   std::pair{kMaskShader, std::string("TestMaskShader")}})
+        if (const HRESULT hr = context->LoadPixelShader(
+                id, reinterpret_cast<const BYTE*>(name.data()), UINT32(name.size()));
+            FAILED(hr))
+            return hr;
+    return S_OK;
+}
+
+// Masks its source three times with its second input: the mask is an effect input that three
+// nodes read.
+class TestMaskedLevels final : public TestGraphEffect<TestMaskedLevels> {
+public:
+    HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
+        HRESULT hr = LoadShaders(context);
+        if (FAILED(hr))
+            return hr;
+        ID2D1TransformNode* below = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            ComPtr<MixTransform> level(new MixTransform(false, kMaskShader));
+            if (FAILED(hr = graph->AddNode(level.Get())) ||
+                FAILED(hr = below ? graph->ConnectNode(below, level.Get(), 0)
+                                  : graph->ConnectToEffectInput(0, level.Get(), 0)) ||
+                FAILED(hr = graph->ConnectToEffectInput(1, level.Get(), 1)))
+                return hr;
+            nodes_.push_back(level);
+            below = level.Get();
+        }
+        return graph->SetOutputNode(below);
+    }
+
+private:
+    std::vector<ComPtr<MixTransform>> nodes_;
+};
+
+// The masked levels as a node, their mask a blur of the input that the output masks with once
+// more. Shared: one blur node feeds both; otherwise each has a blur node of its own.
+template <bool Shared>
+class TestMaskFan final : public TestGraphEffect<TestMaskFan<Shared>> {
+public:
+    HRESULT Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
+        HRESULT hr = LoadShaders(context);
+        if (FAILED(hr))
+            return hr;
+        ComPtr<ID2D1Effect> levels;
+        ComPtr<ID2D1TransformNode> levelsNode, masks[2];
+        ComPtr<MixTransform> out(new MixTransform(false, kMaskShader));
+        if (FAILED(hr = context->CreateEffect(kMaskedClass, &levels)) ||
+            FAILED(hr = context->CreateTransformNodeFromEffect(levels.Get(), &levelsNode)) ||
+            FAILED(hr = graph->AddNode(levelsNode.Get())) || FAILED(hr = graph->AddNode(out.Get())))
+            return hr;
+        for (int i = 0; i < (Shared ? 1 : 2); ++i) {
+            ComPtr<ID2D1Effect> blur;
+            if (FAILED(hr = context->CreateEffect(CLSID_D2D1GaussianBlur, &blur)) ||
+                FAILED(hr = blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 3.f)) ||
+                FAILED(hr = context->CreateTransformNodeFromEffect(blur.Get(), &masks[i])) ||
+                FAILED(hr = graph->AddNode(masks[i].Get())) ||
+                FAILED(hr = graph->ConnectToEffectInput(0, masks[i].Get(), 0)))
+                return hr;
+        }
+        ID2D1TransformNode* const other = Shared ? masks[0].Get() : masks[1].Get();
+        if (FAILED(hr = graph->ConnectToEffectInput(0, levelsNode.Get(), 0)) ||
+            FAILED(hr = graph->ConnectNode(masks[0].Get(), levelsNode.Get(), 1)) ||
+            FAILED(hr = graph->ConnectNode(levelsNode.Get(), out.Get(), 0)) ||
+            FAILED(hr = graph->ConnectNode(other, out.Get(), 1)))
+            return hr;
+        out_ = out;
+        return graph->SetOutputNode(out.Get());
+    }
+
+private:
+    ComPtr<MixTransform> out_;
+};
+
+} // namespace
+
+// A mask that a graph's node and an inner graph's three nodes read is one rendering for each
+// band, read where it lies by all four. The bytes are those of the same graphs with a mask
+// rendered for each outer reader.
+TEST_F(WholeInputTest, AnInputSharedAcrossNestedGraphsIsReadInPlaceByEveryReader) {
+    RegisterD2DPixelShader("TestMixShader", &MixKernel);
+    RegisterD2DPixelShader("TestMaskShader", &MaskKernel);
+    const std::wstring twoInputs =
+        SimpleXml(L"", L"<Input name = 'Source'/><Input name = 'Mask'/>");
+    ASSERT_EQ(factory->RegisterEffectFromString(kMaskedClass, twoInputs.c_str(), nullptr, 0,
+                                                &TestMaskedLevels::CreateInstance),
+              S_OK);
+    ASSERT_EQ(factory->RegisterEffectFromString(kFanSharedClass, SimpleXml(L"").c_str(), nullptr, 0,
+                                                &TestMaskFan<true>::CreateInstance),
+              S_OK);
+    ASSERT_EQ(factory->RegisterEffectFromString(kFanApartClass, SimpleXml(L"").c_str(), nullptr, 0,
+                                                &TestMaskFan<false>::CreateInstance),
+              S_OK);
+    // One band, several, several with a short last one.
+    for (const UINT32 h : {17u, 128u, 201u}) {
+        SCOPED_TRACE(h);
+        const UINT32 w = 31;
+        auto src = MakeBgra(w, h, Pattern(w, h, 13));
+        // The bytes drawn, and for how many rows the mask's readers found it in one place.
+        const auto draw = [&](REFCLSID kind) {
+            ComPtr<ID2D1Effect> fan;
+            EXPECT_EQ(context->CreateEffect(kind, &fan), S_OK);
+            fan->SetInput(0, src.Get());
+            ComPtr<ID2D1Image> out;
+            fan->GetOutput(&out);
+            auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+            g_maskRows.clear();
+            Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+            int inOnePlace = 0;
+            for (const auto& [y, places] : g_maskRows)
+                inOnePlace += places.size() == 1;
+            EXPECT_EQ(g_maskRows.size(), std::size_t(h));
+            return std::make_pair(Read(target.Get()), inOnePlace);
+        };
+        const auto [sharedBytes, sharedInPlace] = draw(kFanSharedClass);
+        const auto [apartBytes, apartInPlace] = draw(kFanApartClass);
+        EXPECT_EQ(sharedBytes, apartBytes);
+        EXPECT_NE(sharedBytes, Read(src.Get())) << "the levels did blur";
+        EXPECT_EQ(sharedInPlace, int(h));
+        // Two renderings of the mask lie apart: the count above can tell.
+        EXPECT_EQ(apartInPlace, 0);
     }
 }
