@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -43,16 +44,37 @@ inline pid_t SpawnQuiet(const std::vector<std::string>& args) {
     return failed ? 0 : pid;
 }
 
-// Seconds the program took to run to a successful end, 0 when it could not start or failed.
-inline double TimeProcess(const std::vector<std::string>& args) {
+// What one run of a program cost: its wall time and, from its rusage (the process and the
+// children it waited for), the processor time and page faults; wall 0 when it could not start
+// or failed.
+struct ProcessCost {
+    double wall = 0;
+    double cpu = 0; // user + system seconds
+    double minorFaults = 0;
+    double majorFaults = 0;
+};
+
+inline ProcessCost RunProcess(const std::vector<std::string>& args) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = SpawnQuiet(args);
     if (pid == 0)
-        return 0;
+        return {};
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return 0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec * 1e-6; };
+    ProcessCost cost;
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    cost.minorFaults = double(usage.ru_minflt);
+    cost.majorFaults = double(usage.ru_majflt);
+    return cost;
+}
+
+// Seconds the program took to run to a successful end, 0 when it could not start or failed.
+inline double TimeProcess(const std::vector<std::string>& args) {
+    return RunProcess(args).wall;
 }
 
 inline double Median(std::vector<double> values) {
@@ -63,27 +85,56 @@ inline double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Each command's median cost over alternated runs: every field the median of its runs, all 0
+// for a command that failed once.
+struct AlternatedCosts {
+    std::vector<ProcessCost> medians;
+    std::vector<double> Walls() const {
+        std::vector<double> walls;
+        for (const ProcessCost& cost : medians)
+            walls.push_back(cost.wall);
+        return walls;
+    }
+};
+
 // Runs each command `rounds` times, alternating between them so that a change in the
-// machine's load touches every side alike; the median seconds of each, 0 for a command that
-// failed once.
-inline std::vector<double> AlternatedMedians(const std::vector<std::vector<std::string>>& commands,
-                                             int rounds) {
-    std::vector<std::vector<double>> times(commands.size());
+// machine's load touches every side alike.
+inline AlternatedCosts AlternatedRuns(const std::vector<std::vector<std::string>>& commands,
+                                      int rounds) {
+    std::vector<std::vector<ProcessCost>> runs(commands.size());
     std::vector<bool> failed(commands.size(), false);
     for (int r = 0; r < rounds; ++r)
         for (std::size_t c = 0; c < commands.size(); ++c) {
             if (failed[c])
                 continue;
-            const double t = TimeProcess(commands[c]);
-            if (t <= 0)
+            const ProcessCost cost = RunProcess(commands[c]);
+            if (cost.wall <= 0)
                 failed[c] = true;
             else
-                times[c].push_back(t);
+                runs[c].push_back(cost);
         }
-    std::vector<double> medians;
-    for (std::size_t c = 0; c < commands.size(); ++c)
-        medians.push_back(failed[c] ? 0 : Median(times[c]));
-    return medians;
+    AlternatedCosts costs;
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        ProcessCost median;
+        if (!failed[c]) {
+            const auto of = [&](double ProcessCost::*field) {
+                std::vector<double> values;
+                for (const ProcessCost& cost : runs[c])
+                    values.push_back(cost.*field);
+                return Median(values);
+            };
+            median = {of(&ProcessCost::wall), of(&ProcessCost::cpu), of(&ProcessCost::minorFaults),
+                      of(&ProcessCost::majorFaults)};
+        }
+        costs.medians.push_back(median);
+    }
+    return costs;
+}
+
+// As AlternatedRuns: the median seconds of each command, 0 for a command that failed once.
+inline std::vector<double> AlternatedMedians(const std::vector<std::vector<std::string>>& commands,
+                                             int rounds) {
+    return AlternatedRuns(commands, rounds).Walls();
 }
 
 // Milliseconds a frame of a peer that works through `frames` frames: its whole process over that

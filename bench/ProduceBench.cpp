@@ -34,7 +34,12 @@
 // matched, so set apart: where the machine has a render node, ours once more with the hardware
 // setting (VA-API H.264 at 8 Mbit/s), and with RF_BENCH_PRODUCE_WIZARD=1 ours with the settings
 // the production wizard builds from the shipped MP4 format's default choices (H.264 at 8
-// Mbit/s). RF_BENCH_PRODUCE_SECONDS shortens the clips while iterating.
+// Mbit/s). RF_BENCH_PRODUCE_SECONDS shortens the clips while iterating;
+// RF_BENCH_PRODUCE_BASELINE names another build's produce_timeline, run as "ours_baseline" in
+// the same alternation (matched work, a before and after on one machine state). Each side's
+// processor time (user + system, its rusage) is printed beside its wall time as the share of
+// the two cores it kept busy, with its page faults, the load average before and after, and
+// each file's MD5.
 #include "bench/BenchClips.h"
 #include "bench/PeerRun.h"
 #include "bench/StatedContext.h"
@@ -42,10 +47,17 @@
 #include "bench/X264Options.h"
 #include "tests/engine/TestMediaWriter.h"
 
+extern "C" {
+#include <libavutil/md5.h>
+}
+
 #include <benchmark/benchmark.h>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +91,42 @@ bool HasRenderNode() {
         if (std::filesystem::exists("/dev/dri/renderD" + std::to_string(minor), error))
             return true;
     return false;
+}
+
+// The file's MD5 in hexadecimal, empty when it cannot be read.
+std::string FileMd5(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "";
+    struct Md5Deleter {
+        void operator()(AVMD5* md5) const { av_free(md5); }
+    };
+    const std::unique_ptr<AVMD5, Md5Deleter> md5(av_md5_alloc());
+    if (!md5)
+        return "";
+    av_md5_init(md5.get());
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0)
+        av_md5_update(md5.get(), reinterpret_cast<const uint8_t*>(block.data()),
+                      std::size_t(in.gcount()));
+    uint8_t digest[16];
+    av_md5_final(md5.get(), digest);
+    std::string hex;
+    for (const uint8_t byte : digest) {
+        char two[3];
+        std::snprintf(two, sizeof(two), "%02x", byte);
+        hex += two;
+    }
+    return hex;
+}
+
+std::string LoadAverage() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3)
+        return "unread";
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.1f %.1f %.1f", load[0], load[1], load[2]);
+    return text;
 }
 
 // The x264 settings each side wrote, against ours: "x264 matched" or the options that differ.
@@ -250,9 +298,30 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     const bool hardwareRow = HasRenderNode();
     if (hardwareRow)
         addOurs("ours_hardware_8M", "hardware");
-    std::vector<double> medians;
+    if (const char* baseline = std::getenv("RF_BENCH_PRODUCE_BASELINE")) {
+        std::vector<std::string> row = commands[1];
+        row[0] = baseline;
+        row[3] = out + "ours_baseline.mp4";
+        commands.push_back(row);
+        names.push_back("ours_baseline");
+        outputs.push_back(row[3]);
+    }
+    const std::string loadBefore = LoadAverage();
+    rfbench::AlternatedCosts costs;
     for (auto _ : state)
-        medians = rfbench::AlternatedMedians(commands, kRounds);
+        costs = rfbench::AlternatedRuns(commands, kRounds);
+    const std::vector<double> medians = costs.Walls();
+    std::printf("produce load average before: %s, after: %s\n", loadBefore.c_str(),
+                LoadAverage().c_str());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const rfbench::ProcessCost& cost = costs.medians[i];
+        if (cost.wall <= 0)
+            continue;
+        std::printf("produce cost (%s): wall %.2f s, cpu %.2f s, %.0f %% of %d cores busy, "
+                    "%.0f k minor and %.0f major page faults\n",
+                    names[i].c_str(), cost.wall, cost.cpu, 100.0 * cost.cpu / (cores * cost.wall),
+                    cores, cost.minorFaults / 1000.0, cost.majorFaults);
+    }
     if (medians[1] <= 0) {
         state.SkipWithError("our produce failed");
         return;
@@ -265,10 +334,12 @@ void ProduceTwoTrackTimeline(benchmark::State& state) {
     for (const std::size_t peer : {std::size_t(2), std::size_t(3), std::size_t(4)})
         if (medians[peer] > 0)
             state.counters["ours_over_" + names[peer]] = medians[1] / medians[peer];
+    if (names.back() == "ours_baseline" && medians.back() > 0)
+        state.counters["ours_over_ours_baseline"] = medians[1] / medians.back();
     for (std::size_t i = 0; i < outputs.size(); ++i)
         if (!outputs[i].empty())
-            std::printf("produce file (%s): %s\n", names[i].c_str(),
-                        rfbench::StreamSettings(outputs[i]).c_str());
+            std::printf("produce file (%s): %s md5 %s\n", names[i].c_str(),
+                        rfbench::StreamSettings(outputs[i]).c_str(), FileMd5(outputs[i]).c_str());
     const std::string x264 = CompareX264(names, outputs);
     state.SetLabel(missing.empty() ? x264 : missing + "; " + x264);
 }

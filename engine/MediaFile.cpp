@@ -1,5 +1,6 @@
 #include "engine/MediaFile.h"
 
+#include "engine/KeptInputs.h"
 #include "platform/win/Log.h"
 #include "platform/win/TextConversion.h"
 
@@ -143,6 +144,8 @@ bool IsReadableRegularFile(const std::string& path) {
 
 FormatInputPtr OpenMediaInput(const std::string& path) {
     QuietLibraries();
+    if (FormatInputPtr kept = ProcessKeptInputs().Take(path))
+        return kept;
     if (!IsReadableRegularFile(path)) {
         struct stat st {};
         const char* why = ::stat(path.c_str(), &st) != 0 ? std::strerror(errno)
@@ -162,6 +165,10 @@ FormatInputPtr OpenMediaInput(const std::string& path) {
         return nullptr;
     }
     return input;
+}
+
+void KeepMediaInput(const std::string& path, FormatInputPtr input) {
+    ProcessKeptInputs().Keep(path, std::move(input));
 }
 
 CodecContextPtr OpenStreamDecoder(const AVStream* stream, int threads, const std::string& path) {

@@ -34,7 +34,11 @@ std::string AvErrorText(int code);
 
 // Opens and probes the container; null for anything but a regular file the demuxer reads.
 // A failure leaves one log line with the path and the cause.
+// The next opener of the same file may be handed an input kept by KeepMediaInput.
 FormatInputPtr OpenMediaInput(const std::string& path);
+// Hands an input from OpenMediaInput on to the next open of path (see KeptInputs): only one
+// whose stream facts alone were read, no packet read and no seek made.
+void KeepMediaInput(const std::string& path, FormatInputPtr input);
 
 // A decoder opened for one stream of the input; null when there is none for its codec. The
 // path only names the file in the log line a failure leaves.

@@ -147,6 +147,8 @@ ComPtr<MediaInfo> ProbeMediaFile(const std::string& path, bool firstFrame) {
         info->audio_ = DescribeAudio(input.get(), input->streams[audio]);
     if (!info->video_ && !info->audio_)
         return {};
+    // Only its stream facts were read: the decoder below, or the next open, takes it on.
+    KeepMediaInput(path, std::move(input));
     if (firstFrame && info->video_) {
         // One picture needs no decoding threads: a frame-threaded decoder would start a thread
         // per core and hold several packets back before the first picture, and it hands its

@@ -83,6 +83,8 @@ bool VideoEngine::GetFileMetadata(LPCWSTR path, LPCWSTR name, WCHAR* buffer, UIN
                 value = std::to_wstring(degrees);
         }
     }
+    // Only its tags were read: the next open of the file takes it on.
+    impl::KeepMediaInput(impl::WidePathToUtf8(path), std::move(input));
     if (value.empty())
         return false;
     const size_t n = std::min<size_t>(value.size(), capacity - 1);
