@@ -401,8 +401,20 @@ bool CBitmap::CopiesSharedPixelsOutside(const BYTE** from, RectL* inside) const 
     return true;
 }
 
+bool CBitmap::OwesZerosEverywhere() const {
+    if (!fillOwed_.load(std::memory_order_acquire))
+        return false;
+    // The flags change together under the lock: read apart, a kept rectangle being written
+    // out would pass for zeros owed everywhere to a band read on another thread.
+    std::lock_guard lock(zeroing_);
+    return fillOwed_.load(std::memory_order_relaxed) &&
+           owedPixel_.load(std::memory_order_relaxed) == 0 &&
+           !hasKept_.load(std::memory_order_relaxed);
+}
+
 bool CBitmap::OwedFill(UINT32* pixel) const {
-    if (!fillOwed_.load(std::memory_order_acquire) || hasKept_.load(std::memory_order_acquire))
+    std::lock_guard lock(zeroing_);
+    if (!fillOwed_.load(std::memory_order_relaxed) || hasKept_.load(std::memory_order_relaxed))
         return false;
     *pixel = owedPixel_.load(std::memory_order_relaxed);
     return true;
@@ -508,9 +520,7 @@ void CBitmap::Render(FloatImage& out) {
         out.ClearOutside(in);
     if (in.Empty())
         return;
-    if (fillOwed_.load(std::memory_order_acquire) &&
-        owedPixel_.load(std::memory_order_relaxed) == 0 &&
-        !hasKept_.load(std::memory_order_acquire)) {
+    if (OwesZerosEverywhere()) {
         out.Clear();
         return;
     }

@@ -68,10 +68,7 @@ public:
         return pixels_.data();
     }
     bool KnownTransparent() const override {
-        return (fillOwed_.load(std::memory_order_acquire) &&
-                owedPixel_.load(std::memory_order_relaxed) == 0 &&
-                !hasKept_.load(std::memory_order_relaxed)) ||
-               transparent_.load(std::memory_order_relaxed);
+        return OwesZerosEverywhere() || transparent_.load(std::memory_order_relaxed);
     }
     void MarkTransparent() override { transparent_.store(true, std::memory_order_relaxed); }
     void ClearLater() override { FillLater(0); }
@@ -142,6 +139,8 @@ private:
     RectL kept_{};
     std::atomic<bool> hasKept_{false};
     mutable std::mutex zeroing_;
+    // A fill of zeros is owed on every pixel (no kept rectangle); read under zeroing_.
+    bool OwesZerosEverywhere() const;
     void WriteZerosOwed() {
         if (fillOwed_.load(std::memory_order_acquire))
             WriteOwedFill();
