@@ -4,17 +4,10 @@
 // 23, preset veryfast, a key frame every two seconds) and AAC at 128 kbit/s, 48000 Hz stereo,
 // 30 fps. "every" turns the production's occlusion test off, so that every layer is decoded for
 // every frame (the way before the test); "skip" leaves it on.
-#include "document/CurrentDocument.h"
-#include "document/ElementFactories.h"
-#include "document/EngineMediaProber.h"
-#include "document/MediaInfo.h"
+#include "bench/ProduceProgram.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
-#include "effects/Direct2DManager.h"
-#include "engine_api/Engine.h"
-#include "imaging/DIBFactory.h"
-#include "platform/mfc/TestSupport.h"
 #include "platform/win/TextConversion.h"
 #include "playback/EngineGraphFactory.h"
 #include "playback/EngineGraphs.h"
@@ -28,35 +21,18 @@
 
 namespace {
 
-std::unique_ptr<CVideoInfo> ProbedItem(const std::string& path) {
-    auto item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(path).c_str()));
-    CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-    item->CMediaInfo::RefreshFileState();
-    if (!item->ProbeWith(prober)) {
-        std::fprintf(stderr, "produce_stack: %s does not probe\n", path.c_str());
-        return nullptr;
-    }
-    return item;
-}
-
 bool Produce(const std::vector<std::string>& clips, const std::string& output, int seconds,
              bool skip) {
-    rf::mfc::test::EnsureApplication();
-    CreateDIBFactory();
-    CDirect2DManager::CreateInstance();
-    InstallElementFactories();
+    rfbench::StartProduceProgram();
     // The media outlive the document whose clips refer to them.
     std::vector<std::unique_ptr<CVideoInfo>> items;
     for (const std::string& clip : clips) {
-        items.push_back(ProbedItem(clip));
+        items.push_back(rfbench::ProbedItem(clip, "produce_stack"));
         if (!items.back())
             return false;
     }
     CTDocument document;
-    SetCurrentDocument(&document);
-    document.NewDocument();
-    document.GetCanvasSettings().width = 1920;
-    document.GetCanvasSettings().height = 1080;
+    rfbench::Start1080pDocument(document);
     const CTimeStamp length(seconds, 0);
     while (document.GetChildCount() < int(items.size()) + 1)
         document.AddChild(CreateTrackElement(&document, 0));
@@ -73,18 +49,7 @@ bool Produce(const std::vector<std::string>& clips, const std::string& output, i
     document.SetSavedRange(CTimeStamp(), length);
     document.MoveTo(CTimeStamp());
 
-    CProduceSettings settings;
-    settings.container = L"MP4";
-    settings.videoCodec = L"H264";
-    settings.audioCodec = L"AAC";
-    settings.outputPath = CString(Utf8ToWide(output).c_str());
-    settings.frameRate = L"30";
-    settings.width = 1920;
-    settings.height = 1080;
-    settings.videoBitrate = 0;
-    settings.audioBitrate = 128;
-    settings.audioSampleRate = 48000;
-    settings.audioChannels = 2;
+    const CProduceSettings settings = rfbench::Mp4Settings(output, 0);
     const auto job = PrepareProduceJob(document, settings, GetEngineGraphFactory());
     if (job && !skip)
         job->GetMergeOption()->SetOcclusionTest({});

@@ -9,17 +9,10 @@
 // goes at 8000 kbit/s (VA-API has no constant quality); with "wizard" the settings are what the
 // production wizard makes of the shipped MP4 format's default choices at the 1080p canvas
 // (H.264 at 8000 kbit/s, read from the profiles the program ships).
-#include "document/CurrentDocument.h"
-#include "document/ElementFactories.h"
-#include "document/EngineMediaProber.h"
-#include "document/MediaInfo.h"
+#include "bench/ProduceProgram.h"
 #include "document/TDocument.h"
 #include "document/TTrack.h"
 #include "document/TVideo.h"
-#include "effects/Direct2DManager.h"
-#include "engine_api/Engine.h"
-#include "imaging/DIBFactory.h"
-#include "platform/mfc/TestSupport.h"
 #include "platform/win/TextConversion.h"
 #include "playback/EngineGraphFactory.h"
 #include "playback/EngineGraphs.h"
@@ -43,17 +36,6 @@ namespace {
 constexpr int kFadeSeconds = 2;
 constexpr int kOverlayOpacity = 50;
 constexpr float kOverlayScale = 0.5f;
-
-std::unique_ptr<CVideoInfo> ProbedItem(const std::string& path) {
-    auto item = std::make_unique<CVideoInfo>(CString(Utf8ToWide(path).c_str()));
-    CEngineMediaProber prober(QorVE::GetQorVedioEngine(QorVE::kEngineModelMain), nullptr);
-    item->CMediaInfo::RefreshFileState();
-    if (!item->ProbeWith(prober)) {
-        std::fprintf(stderr, "produce_timeline: %s does not probe\n", path.c_str());
-        return nullptr;
-    }
-    return item;
-}
 
 // The Options dialog's hardware setting, handed to the produce job as the editor hands it; the
 // settings live in a registry file of the run's own beside the output.
@@ -97,20 +79,14 @@ bool WizardSettings(const std::string& output, CProduceSettings& settings) {
 bool Produce(const std::string& a, const std::string& b, const std::string& output, int seconds,
              Mode mode) {
     const bool hardware = mode == Mode::Hardware;
-    rf::mfc::test::EnsureApplication();
-    CreateDIBFactory();
-    CDirect2DManager::CreateInstance();
-    InstallElementFactories();
+    rfbench::StartProduceProgram();
     // The media outlive the document whose clips refer to them.
-    const auto lowerItem = ProbedItem(a);
-    const auto upperItem = ProbedItem(b);
+    const auto lowerItem = rfbench::ProbedItem(a, "produce_timeline");
+    const auto upperItem = rfbench::ProbedItem(b, "produce_timeline");
     if (!lowerItem || !upperItem)
         return false;
     CTDocument document;
-    SetCurrentDocument(&document);
-    document.NewDocument();
-    document.GetCanvasSettings().width = 1920;
-    document.GetCanvasSettings().height = 1080;
+    rfbench::Start1080pDocument(document);
     const CTimeStamp length(seconds, 0);
     const std::shared_ptr<CTVideo> overlay = rf::playbacktest::BuildCrossFadeTimeline(
         document, lowerItem.get(), upperItem.get(), length, CTimeStamp(kFadeSeconds, 0));
@@ -122,18 +98,7 @@ bool Produce(const std::string& a, const std::string& b, const std::string& outp
     document.MoveTo(CTimeStamp());
 
     const HardwareSetting setting(hardware, output);
-    CProduceSettings settings;
-    settings.container = L"MP4";
-    settings.videoCodec = L"H264";
-    settings.audioCodec = L"AAC";
-    settings.outputPath = CString(Utf8ToWide(output).c_str());
-    settings.frameRate = L"30";
-    settings.width = 1920;
-    settings.height = 1080;
-    settings.videoBitrate = hardware ? 8000 : 0;
-    settings.audioBitrate = 128;
-    settings.audioSampleRate = 48000;
-    settings.audioChannels = 2;
+    CProduceSettings settings = rfbench::Mp4Settings(output, hardware ? 8000 : 0);
     if (mode == Mode::Wizard && !WizardSettings(output, settings))
         return false;
     const auto job = PrepareProduceJob(document, settings, GetEngineGraphFactory());
