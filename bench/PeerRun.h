@@ -52,6 +52,7 @@ struct ProcessCost {
     double cpu = 0; // user + system seconds
     double minorFaults = 0;
     double majorFaults = 0;
+    double peakMb = 0; // the largest resident size
 };
 
 inline ProcessCost RunProcess(const std::vector<std::string>& args) {
@@ -69,6 +70,7 @@ inline ProcessCost RunProcess(const std::vector<std::string>& args) {
     cost.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     cost.minorFaults = double(usage.ru_minflt);
     cost.majorFaults = double(usage.ru_majflt);
+    cost.peakMb = double(usage.ru_maxrss) / 1024.0;
     return cost;
 }
 

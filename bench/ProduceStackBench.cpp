@@ -20,14 +20,11 @@
 #include "platform/win/CpuFeatures.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -50,25 +47,6 @@ int StackSeconds() {
     const char* text = std::getenv("RF_BENCH_STACK_SECONDS");
     const int seconds = text ? std::atoi(text) : 0;
     return seconds > 0 ? seconds : 10;
-}
-
-struct Run {
-    double seconds = 0;
-    double peakMb = 0;
-};
-
-// The whole process's time and peak resident size; zeros when it could not start or failed.
-Run RunProcess(const std::vector<std::string>& args) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = rfbench::SpawnQuiet(args);
-    if (pid == 0)
-        return {};
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            double(usage.ru_maxrss) / 1024.0};
 }
 
 // The stack for melt: a playlist a track, each composited over the bottom one.
@@ -132,9 +110,9 @@ void ProduceStackedLayers(benchmark::State& state) {
     for (auto _ : state)
         for (int r = 0; r < kRounds; ++r)
             for (std::size_t c = 0; c < commands.size(); ++c) {
-                const Run run = RunProcess(commands[c]);
-                if (run.seconds > 0) {
-                    times[c].push_back(run.seconds);
+                const rfbench::ProcessCost run = rfbench::RunProcess(commands[c]);
+                if (run.wall > 0) {
+                    times[c].push_back(run.wall);
                     peaks[c].push_back(run.peakMb);
                 }
             }

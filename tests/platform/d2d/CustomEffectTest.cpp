@@ -858,15 +858,9 @@ TEST_F(WholeInputTest, ANodeReadTwiceIsRenderedOnceAndReadsAsIfRenderedForEach) 
         const UINT32 w = 23;
         auto src = MakeBgra(w, h, Pattern(w, h, 7));
         const auto draw = [&](REFCLSID kind) {
-            ComPtr<ID2D1Effect> levels;
-            EXPECT_EQ(context->CreateEffect(kind, &levels), S_OK);
-            levels->SetInput(0, src.Get());
-            ComPtr<ID2D1Image> out;
-            levels->GetOutput(&out);
-            auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
             g_mixedRows = 0;
-            Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
-            return std::make_pair(Read(target.Get()), g_mixedRows.load());
+            std::vector<BYTE> bytes = DrawEffectOver(kind, src.Get(), w, h);
+            return std::make_pair(std::move(bytes), g_mixedRows.load());
         };
         const auto [sharedBytes, sharedRows] = draw(kLevelsClass);
         const auto [treeBytes, treeRows] = draw(kMixClass);
@@ -895,15 +889,9 @@ TEST_F(WholeInputTest, ACachedNodeIsRenderedOncePerDrawingForEveryReaderAndBand)
         const UINT32 w = 29;
         auto src = MakeBgra(w, h, Pattern(w, h, 11));
         const auto draw = [&](REFCLSID kind) {
-            ComPtr<ID2D1Effect> levels;
-            EXPECT_EQ(context->CreateEffect(kind, &levels), S_OK);
-            levels->SetInput(0, src.Get());
-            ComPtr<ID2D1Image> out;
-            levels->GetOutput(&out);
-            auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
             g_mixedRows = 0;
-            Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
-            return std::make_pair(Read(target.Get()), g_mixedRows.load());
+            std::vector<BYTE> bytes = DrawEffectOver(kind, src.Get(), w, h);
+            return std::make_pair(std::move(bytes), g_mixedRows.load());
         };
         const auto [cachedBytes, cachedRows] = draw(kCached);
         const auto [plainBytes, plainRows] = draw(kClamped);
@@ -1082,19 +1070,13 @@ TEST_F(WholeInputTest, AnInputSharedAcrossNestedGraphsIsReadInPlaceByEveryReader
         auto src = MakeBgra(w, h, Pattern(w, h, 13));
         // The bytes drawn, and for how many rows the mask's readers found it in one place.
         const auto draw = [&](REFCLSID kind) {
-            ComPtr<ID2D1Effect> fan;
-            EXPECT_EQ(context->CreateEffect(kind, &fan), S_OK);
-            fan->SetInput(0, src.Get());
-            ComPtr<ID2D1Image> out;
-            fan->GetOutput(&out);
-            auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
             g_maskRows.clear();
-            Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+            std::vector<BYTE> bytes = DrawEffectOver(kind, src.Get(), w, h);
             int inOnePlace = 0;
             for (const auto& [y, places] : g_maskRows)
                 inOnePlace += places.size() == 1;
             EXPECT_EQ(g_maskRows.size(), std::size_t(h));
-            return std::make_pair(Read(target.Get()), inOnePlace);
+            return std::make_pair(std::move(bytes), inOnePlace);
         };
         const auto [sharedBytes, sharedInPlace] = draw(kFanSharedClass);
         const auto [apartBytes, apartInPlace] = draw(kFanApartClass);

@@ -78,6 +78,19 @@ protected:
         EXPECT_EQ(context->EndDraw(), S_OK);
         context->SetTarget(nullptr);
     }
+    // The bytes of an effect of the class over the input, drawn into a new BGRA 8-bit target.
+    std::vector<BYTE> DrawEffectOver(REFCLSID kind, ID2D1Image* input, UINT32 w, UINT32 h) {
+        ComPtr<ID2D1Effect> effect;
+        EXPECT_EQ(context->CreateEffect(kind, &effect), S_OK);
+        if (!effect)
+            return {};
+        effect->SetInput(0, input);
+        ComPtr<ID2D1Image> out;
+        effect->GetOutput(&out);
+        auto target = MakeBitmap(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+        Draw(target.Get(), [&] { context->DrawImage(out.Get()); });
+        return Read(target.Get());
+    }
     // The ways a caller writes a bitmap of 8-bit BGRA pixels: drawn into (a clear), part of it
     // copied from memory, all of it copied from another bitmap.
     struct Write {
