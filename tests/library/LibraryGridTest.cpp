@@ -65,22 +65,28 @@ public:
             m_wake = &wake;
             m_wakeLock = lock.mutex();
             m_deadline = deadline;
+            ++m_asleep;
             m_changed.notify_all();
         }
         wake.wait(lock);
+        std::lock_guard hold(m_lock);
+        --m_asleep;
     }
     void SleepUntil(std::chrono::nanoseconds deadline) override {
         std::lock_guard hold(m_lock);
         m_now = std::max(m_now, deadline);
     }
-    // Blocks until the count of sleeps begun reaches n.
+    // Blocks until the count of sleeps begun reaches n (a failure after ten seconds).
     void WaitForSleeps(int n) {
         std::unique_lock hold(m_lock);
-        m_changed.wait(hold, [&] { return m_sleeps >= n; });
+        if (!m_changed.wait_for(hold, std::chrono::seconds(10), [&] { return m_sleeps >= n; }))
+            ADD_FAILURE() << "no more than " << m_sleeps << " sleeps, waited for " << n;
     }
-    int Sleeps() const {
-        std::lock_guard hold(m_lock);
-        return m_sleeps;
+    // Blocks until a loop is in a sleep (a failure after ten seconds).
+    void WaitForASleeper() {
+        std::unique_lock hold(m_lock);
+        if (!m_changed.wait_for(hold, std::chrono::seconds(10), [&] { return m_asleep > 0; }))
+            ADD_FAILURE() << "no loop sleeps";
     }
     // Ends the last sleep begun: the time moves to its deadline.
     void Step() {
@@ -106,6 +112,7 @@ private:
     std::condition_variable* m_wake = nullptr;
     std::mutex* m_wakeLock = nullptr;
     int m_sleeps = 0;
+    int m_asleep = 0; // sleeps begun and not ended
 };
 
 // A player service that writes down what it is asked and notices interleaved streams.
@@ -503,8 +510,8 @@ TEST_F(LibraryGridTest, AStartRightAfterAStopWaitsForTheOldLoopAndNeverRevivesIt
         item.StopPreview();
     }
     item.StartPreview(); // every earlier loop has ended when this returns
-    const int before = clock.Sleeps();
-    clock.WaitForSleeps(before + 1);
+    // The new loop's sleep may have begun before this line as well as after it.
+    clock.WaitForASleeper();
     item.StopPreview();
     item.WaitForPreviewEnd();
     EXPECT_FALSE(player.interleaved);
