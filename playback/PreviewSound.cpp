@@ -154,7 +154,7 @@ void CRFEditablePreviewController::AdvanceAudioClock(std::uint64_t bytes) {
     const double now = ClockMilliseconds();
     m_clockRead.Read(ClockSecondsLocked(now), now);
     if (m_bytesMixed == 0 && bytes > 0 && !m_soundStartPending)
-        m_soundStart += SecondsPastSoundStartWait(ClockMilliseconds() - m_lastUpdate);
+        m_soundStart += SecondsPastSoundStartWait(now - m_lastUpdate);
     m_bytesMixed += bytes;
     const double bytesPerSecond =
         2.0 * m_soundDevice.GetChannels() * static_cast<double>(m_soundDevice.GetRate());
@@ -162,5 +162,5 @@ void CRFEditablePreviewController::AdvanceAudioClock(std::uint64_t bytes) {
         m_soundPosition = static_cast<double>(m_bytesMixed) / bytesPerSecond;
     // Until sound has been mixed the clock keeps running from the reset.
     if (!m_soundStartPending)
-        m_lastUpdate = ClockMilliseconds();
+        m_lastUpdate = now;
 }
