@@ -10,6 +10,7 @@
 #include "imaging/PixelConversion.h"
 #include "platform/d2d/BitmapRows.h"
 #include "platform/win/Log.h"
+#include "playback/EngineGraphs.h"
 #include "settings/ImageFileHelpers.h"
 #include "settings/Options.h"
 #include "settings/WatermarkOptions.h"
@@ -59,7 +60,7 @@ namespace {
 // The frame size a production composes: the canvas rounded up to even.
 SIZE ProduceOutputSize(const CTDocument& timeline) {
     const CCanvasDimensionSettings& canvas = timeline.GetCanvasSettings();
-    return SIZE{(canvas.width + 1) & ~1, (canvas.height + 1) & ~1};
+    return SIZE{RoundUpToEven(canvas.width), RoundUpToEven(canvas.height)};
 }
 
 // The engine picture among the sources whose pixels lie at `pixels`, at the frame's size and
