@@ -146,20 +146,24 @@ void CEffect::GetOutput(ID2D1Image** output) const {
     *output = MakeCom<CEffectOutput>(const_cast<CEffect*>(this), factory_.Get()).Detach();
 }
 
-RectL CEffect::InputBounds(UINT32 index) {
+IRfImageSource* CEffect::SourceAt(UINT32 index) const {
     ComPtr<IRfImageSource> src;
     if (index >= inputs_.size() || !inputs_[index] || FAILED(inputs_[index].As(&src)))
-        return {};
-    return src->Bounds();
+        return nullptr;
+    // The input keeps the source alive.
+    return src.Get();
+}
+
+RectL CEffect::InputBounds(UINT32 index) {
+    IRfImageSource* const src = SourceAt(index);
+    return src ? src->Bounds() : RectL{};
 }
 
 void CEffect::RenderInput(UINT32 index, FloatImage& out) {
-    ComPtr<IRfImageSource> src;
-    if (index >= inputs_.size() || !inputs_[index] || FAILED(inputs_[index].As(&src))) {
+    if (IRfImageSource* const src = SourceAt(index))
+        src->Render(out);
+    else
         out.Clear();
-        return;
-    }
-    src->Render(out);
 }
 
 namespace {
@@ -254,19 +258,15 @@ IRfBitmap* CEffect::InputBitmap8(UINT32 index, RectL* bounds) {
 }
 
 const FloatImage* CEffect::KeptInput(UINT32 index, const RectL& rect) {
-    ComPtr<IRfImageSource> src;
-    if (index >= inputs_.size() || !inputs_[index] || FAILED(inputs_[index].As(&src)))
-        return nullptr;
-    return src->Kept(rect);
+    IRfImageSource* const src = SourceAt(index);
+    return src ? src->Kept(rect) : nullptr;
 }
 
 IRfImageSource* CEffect::InputSource(UINT32 index, RectL* bounds) {
-    ComPtr<IRfImageSource> src;
-    if (index >= inputs_.size() || !inputs_[index] || FAILED(inputs_[index].As(&src)))
-        return nullptr;
-    *bounds = src->Bounds();
-    // The input keeps the source alive.
-    return src.Get();
+    IRfImageSource* const src = SourceAt(index);
+    if (src)
+        *bounds = src->Bounds();
+    return src;
 }
 
 } // namespace rfd2d

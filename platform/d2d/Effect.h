@@ -118,6 +118,9 @@ public:
     IRfImageSource* InputSource(UINT32 index, RectL* bounds);
 
 private:
+    // Input index as an image source; null without one.
+    IRfImageSource* SourceAt(UINT32 index) const;
+
     ComPtr<ID2D1Factory1> factory_;
     std::vector<PropertySlot> properties_;
     std::vector<ComPtr<ID2D1Image>> inputs_;
